@@ -1,0 +1,57 @@
+// Terminal I/O: the one seam between the program and the outside world.
+//
+// A pair of file descriptors: a tty, a BBS door's standard input and
+// output (a socket or pipe), or a test's pipe all run the same code. On a
+// tty the terminal is put in raw mode and restored on every way out,
+// signals included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <termios.h>
+
+struct Terminal {
+    int in_fd = 0;
+    int out_fd = 1;
+    bool in_tty = false;   ///< input is a terminal (raw mode is ours to set)
+    bool out_tty = false;  ///< output is a terminal (its size can be asked)
+    bool raw = false;      ///< raw mode set and to be restored
+    termios saved{};       ///< the terminal's mode as we found it
+    int cols = 80, rows = 25;  ///< size of the output terminal
+};
+
+/// Signals seen since the caller last looked. Set by the handlers only.
+struct TermSignals {
+    bool resized = false;   ///< SIGWINCH
+    bool continued = false; ///< SIGCONT after a stop: our mode is back, repaint all
+};
+
+/// Opens the terminal on the given descriptors: raw mode when input is a
+/// tty (signals kept, Ctrl+C and Ctrl+\ delivered as keys), handlers for
+/// SIGTERM, SIGHUP, SIGINT, SIGQUIT (restore, then die of the signal),
+/// SIGTSTP/SIGCONT, SIGWINCH; SIGPIPE ignored. Returns false with errno
+/// set when the tty's mode cannot be read or set.
+bool term_open(Terminal& t, int in_fd, int out_fd);
+
+/// Bytes written by the signal handler before the mode is restored (to
+/// reset colours); at most 63 bytes are kept.
+void term_set_exit_bytes(std::string_view bytes);
+
+/// Puts the tty back in the mode it had. Safe to call twice.
+void term_restore(Terminal& t);
+
+/// Reads what input there is, waiting up to `timeout_ms` (-1: for ever).
+/// Returns the bytes read (>0), 0 on timeout or when a signal arrived
+/// (see term_take_signals), -1 at end of input or on a read error.
+long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
+
+/// Writes all of `bytes`. False when the other side is gone (EPIPE, EIO)
+/// or the write failed otherwise.
+bool term_write(Terminal& t, std::string_view bytes);
+
+/// Rereads the size of the output terminal (80 x 25 when it is not a tty).
+void term_query_size(Terminal& t);
+
+/// Returns and clears the signals seen since the last call.
+TermSignals term_take_signals();
