@@ -35,6 +35,7 @@ struct ConsoleOptions {
 /// Thrown by con_exit in a headless console, so a test sees the program end.
 struct ConsoleExit {
     int status;
+    bool input_ended = false;  ///< the keys ran out rather than the program ending
 };
 
 struct Console {
@@ -52,6 +53,7 @@ struct Console {
 
     bool headless = false;
     std::string output;         ///< headless: every byte the renderer produced
+    std::string error_output;   ///< headless: what con_exit_with_message wrote
 };
 
 /// The program-wide console.
@@ -75,6 +77,11 @@ void con_push_keys(std::string_view keys);
 /// Ends the program with `status`: the screen is sent, colours reset, the
 /// terminal restored. Headless, it throws ConsoleExit instead.
 [[noreturn]] void con_exit(int status);
+
+/// Ends the program as con_exit does, then writes `message` to standard
+/// error, where it stays above the shell prompt. Headless, the message is
+/// kept in g_console.error_output before ConsoleExit is thrown.
+[[noreturn]] void con_exit_with_message(int status, std::string_view message);
 
 /// Sends the screen model to the terminal now.
 void con_flush();

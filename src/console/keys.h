@@ -9,7 +9,8 @@
 // 27 Esc, 8 Backspace, 3 Ctrl+C, printable characters as CP437), or an
 // extended key: code 0 with a scan code (72 Up, 80 Down, 75 Left, 77 Right,
 // 71 Home, 79 End, 73 PgUp, 81 PgDn, 82 Insert, 83 Delete, 59-68 F1-F10,
-// 133 F11, 134 F12, and Alt+letter as that letter's scan code).
+// 133 F11, 134 F12, 15 Shift+Tab, and Alt+letter as that letter's scan
+// code). Modified keys (Ctrl+Up, Shift+F1 ...) read as the plain key.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 
 /// Scan codes of the extended keys the program uses.
 enum Scan : uint8_t {
+    kScanShiftTab = 15,
     kScanF1 = 59,
     kScanHome = 71,
     kScanUp = 72,
@@ -41,7 +43,16 @@ struct KeyDecoder {
     bool telnet = false;
     /// The last key was a CR, so an LF or NUL right after it is dropped.
     bool after_cr = false;
+    /// How far a telnet command cut off by the end of a read has got (the
+    /// decoder's own; 0 outside a command), so that IAC sequences and
+    /// subnegotiations are swallowed however many reads they take.
+    uint8_t telnet_state = 0;
 };
+
+/// The longest escape sequence read: one that has not ended by then is
+/// swallowed up to here. key_decode never asks for more once it holds this
+/// many bytes, so a pending buffer of this size cannot fill up.
+constexpr size_t kKeySeqMax = 32;
 
 enum class KeyStatus {
     kKey,       ///< a key: `code`, and `scan` when `code` is 0
@@ -58,6 +69,9 @@ struct KeyResult {
 
 /// Decodes the first key in `buf[0..len)`. With `more_may_come` false the
 /// buffer is all there is for now: a lone Esc is Esc, and a cut-off
-/// sequence is resolved as the keys its bytes make on their own.
-/// Never reads past `len`; `len` must be at least 1.
+/// sequence is resolved as the keys its bytes make on their own. With it
+/// true, kNeedMore (used 0) asks to be called again with the same bytes and
+/// more behind them. The keys come out the same however the input is split,
+/// as long as only the last part is decoded with `more_may_come` false.
+/// Never reads past `len`; an empty buffer gives kNeedMore.
 KeyResult key_decode(KeyDecoder& d, const uint8_t* buf, size_t len, bool more_may_come);

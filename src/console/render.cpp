@@ -1,1 +1,316 @@
 #include "console/render.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace {
+
+// PC palette index (0-7) to ANSI colour number.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+// BBS clients show most control codes as PC glyphs, but some act on the
+// client or the link (bell, backspace, line ends, SO/SI charset shifts,
+// XON/XOFF, CAN/SUB, ESC; 255 is telnet's IAC): those go out as a
+// look-alike printable character.
+uint8_t render_cp437_byte(uint8_t ch) {
+    switch (ch) {
+        case 0: return ' ';
+        case 5: return '*';
+        case 7: return 0xF9;
+        case 8: return 0xDB;
+        case 9: return 'o';
+        case 10: return 0xDB;
+        case 11: return 'o';
+        case 12: return '+';
+        case 13: return 'd';
+        case 14: return 'd';
+        case 15: return '*';
+        case 17: return '<';
+        case 19: return '!';
+        case 24: return '^';
+        case 26: return '>';
+        case 27: return '<';
+        case 127: return '^';
+        case 255: return ' ';
+        default: return ch;
+    }
+}
+
+namespace {
+
+int fg_of(int attr) { return attr & 0x0F; }
+int bg_of(int attr) { return (attr >> 4) & 0x07; }
+bool blink_of(int attr) { return (attr & 0x80) != 0; }
+
+void append_number(std::string& out, int n) {
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out += digits[--len];
+}
+
+// CSI with one optional numeric parameter; a parameter of 1 is the default
+// for the moves we use and is left out.
+void append_csi(std::string& out, int n, char final_byte) {
+    out += "\x1b[";
+    if (n != 1) append_number(out, n);
+    out += final_byte;
+}
+
+struct Frame {
+    Renderer& r;
+    std::string& out;
+
+    // ---- attributes ------------------------------------------------------
+
+    // The attribute to write a cell with: a blank needs only its background,
+    // so it keeps the terminal's foreground and blink and costs no SGR for them.
+    int attr_for(const Cell& c) const {
+        if (cell_is_blank(c.ch) && r.sgr >= 0) return (r.sgr & 0x8F) | (c.attr & 0x70);
+        return c.attr;
+    }
+
+    void set_attr(int a) {
+        if (a == r.sgr) return;
+        const int p = r.sgr;
+        std::string params;
+        auto add = [&](int n) {
+            if (!params.empty()) params += ';';
+            append_number(params, n);
+        };
+        const int fg_base = 30 + kAnsiColour[fg_of(a) & 7];
+        const int bg = 40 + kAnsiColour[bg_of(a)];
+        if (r.charset == Charset::kUtf8) {
+            const int fg = (fg_of(a) & 8) ? fg_base + 60 : fg_base;
+            if (p < 0) {
+                add(0);
+                add(fg);
+                add(bg);
+                if (blink_of(a)) add(5);
+            } else {
+                if (fg_of(a) != fg_of(p)) add(fg);
+                if (bg_of(a) != bg_of(p)) add(bg);
+                if (blink_of(a) != blink_of(p)) add(blink_of(a) ? 5 : 25);
+            }
+        } else {
+            // ANSI-BBS clients know no 22 or 25: turning bold or blink off
+            // takes a reset, after which everything is set again.
+            const bool reset = p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) ||
+                               (blink_of(p) && !blink_of(a));
+            if (reset) {
+                add(0);
+                if (fg_of(a) & 8) add(1);
+                if (blink_of(a)) add(5);
+                add(fg_base);
+                add(bg);
+            } else {
+                if ((fg_of(a) & 8) && !(fg_of(p) & 8)) add(1);
+                if (blink_of(a) && !blink_of(p)) add(5);
+                if ((fg_of(a) & 7) != (fg_of(p) & 7)) add(fg_base);
+                if (bg_of(a) != bg_of(p)) add(bg);
+            }
+        }
+        out += "\x1b[";
+        out += params;
+        out += 'm';
+        r.sgr = a;
+    }
+
+    // ---- cursor motion ---------------------------------------------------
+
+    std::string absolute_move(int x, int y) const {
+        std::string s = "\x1b[";
+        if (y > 0 || x > 0) append_number(s, y + 1);
+        if (x > 0) {
+            s += ';';
+            append_number(s, x + 1);
+        }
+        s += 'H';
+        return s;
+    }
+
+    std::string relative_move(int x, int y) const {
+        std::string s;
+        const int dy = y - r.cy;
+        if (dy > 0 && r.line_feed_moves_down && dy <= 3)
+            s.append(static_cast<size_t>(dy), '\n');
+        else if (dy > 0)
+            append_csi(s, dy, 'B');
+        else if (dy < 0)
+            append_csi(s, -dy, 'A');
+
+        if (r.cx == x) return s;
+        if (x == 0) return s + '\r';
+        std::string from_left = "\r";
+        append_csi(from_left, x, 'C');
+        if (r.cx < 0) return s + from_left;
+        std::string direct;
+        if (x > r.cx)
+            append_csi(direct, x - r.cx, 'C');
+        else if (r.cx - x == 1)
+            direct = "\b";
+        else
+            append_csi(direct, r.cx - x, 'D');
+        return s + (direct.size() <= from_left.size() ? direct : from_left);
+    }
+
+    void move_to(int x, int y) {
+        if (r.cx == x && r.cy == y) return;
+        std::string best = absolute_move(x, y);
+        if (r.cy >= 0) {
+            std::string rel = relative_move(x, y);
+            if (rel.size() < best.size()) best = rel;
+        }
+        out += best;
+        r.cx = x;
+        r.cy = y;
+    }
+
+    // ---- cells -----------------------------------------------------------
+
+    size_t glyph_size(uint8_t ch) const {
+        return r.charset == Charset::kUtf8 ? std::string_view(cp437_utf8(ch)).size() : 1;
+    }
+
+    void put_glyph(uint8_t ch) {
+        if (r.charset == Charset::kUtf8)
+            out += cp437_utf8(ch);
+        else
+            out += static_cast<char>(render_cp437_byte(ch));
+    }
+
+    // Writes the cell at (x, y), the cursor standing there.
+    void write_cell(int x, int y, const Cell& c) {
+        const int a = attr_for(c);
+        set_attr(a);
+        put_glyph(c.ch);
+        r.front[y][x] = Cell{c.ch, static_cast<uint8_t>(a)};
+        if (++r.cx == kScreenCols) {
+            // The terminal may hold the cursor in column 80 or have moved
+            // on (a wider terminal, or a client that wraps at once).
+            r.cx = -1;
+            if (r.charset == Charset::kCp437) r.cy = -1;
+        }
+    }
+
+    // Bytes to reach column x of row y by rewriting the unchanged cells
+    // from the cursor, or -1 when that would need an attribute change.
+    long rewrite_cost(const Cell* row, int x, int y) const {
+        if (r.cy != y || r.cx < 0 || r.cx > x || r.sgr < 0) return -1;
+        long cost = 0;
+        for (int i = r.cx; i < x; i++) {
+            if (attr_for(row[i]) != r.sgr) return -1;
+            cost += static_cast<long>(glyph_size(row[i].ch));
+        }
+        return cost;
+    }
+
+    void reach(const Cell* row, int x, int y) {
+        const long rewrite = rewrite_cost(row, x, y);
+        if (rewrite >= 0) {
+            std::string move = r.cy >= 0 ? relative_move(x, y) : absolute_move(x, y);
+            if (rewrite <= static_cast<long>(move.size())) {
+                for (int i = r.cx; i < x; i++) write_cell(i, y, row[i]);
+                return;
+            }
+        }
+        move_to(x, y);
+    }
+
+    // ---- whole rows and screens -------------------------------------------
+
+    // The first column from which the row is blanks of one background up to
+    // column 80 (kScreenCols when its last cell is not blank).
+    static int blank_tail(const Cell* row) {
+        int t = kScreenCols;
+        while (t > 0 && cell_is_blank(row[t - 1].ch) &&
+               bg_of(row[t - 1].attr) == bg_of(row[kScreenCols - 1].attr))
+            t--;
+        return t;
+    }
+
+    void erase_line_from(int x, int y, const Cell& blank) {
+        move_to(x, y);
+        set_attr(attr_for(blank));
+        out += "\x1b[K";
+        for (int i = x; i < kScreenCols; i++) r.front[y][i] = Cell{' ', static_cast<uint8_t>(r.sgr)};
+    }
+
+    void draw_row(const Cell* row, int y) {
+        const int tail = blank_tail(row);
+        int first_changed_in_tail = -1, changed_in_tail = 0;
+        for (int x = tail; x < kScreenCols; x++) {
+            if (cells_look_same(r.front[y][x], row[x])) continue;
+            if (first_changed_in_tail < 0) first_changed_in_tail = x;
+            changed_in_tail++;
+        }
+        // Erasing costs a move and three bytes; writing blanks one byte each.
+        const bool erase_tail = changed_in_tail > 3;
+        const int end = erase_tail ? first_changed_in_tail : kScreenCols;
+        for (int x = 0; x < end; x++) {
+            if (cells_look_same(r.front[y][x], row[x])) continue;
+            reach(row, x, y);
+            write_cell(x, y, row[x]);
+        }
+        if (erase_tail) erase_line_from(first_changed_in_tail, y, row[kScreenCols - 1]);
+    }
+
+    // Clears the whole terminal to the screen's most common blank background
+    // when that saves bytes, or when what the terminal shows is unknown.
+    void maybe_clear(const Screen& s) {
+        int blanks[8] = {};
+        int changed = 0;
+        for (int y = 0; y < kScreenRows; y++) {
+            for (int x = 0; x < kScreenCols; x++) {
+                const Cell& c = s.cells[y][x];
+                if (cell_is_blank(c.ch)) blanks[bg_of(c.attr)]++;
+                if (!r.front_valid || !cells_look_same(r.front[y][x], c)) changed++;
+            }
+        }
+        const int bg = static_cast<int>(std::max_element(blanks, blanks + 8) - blanks);
+        const int left_after_clear = kScreenCols * kScreenRows - blanks[bg];
+        if (r.front_valid && changed - left_after_clear < 2 * kScreenCols) return;
+
+        set_attr(attr_for(Cell{' ', static_cast<uint8_t>(bg << 4)}));
+        out += "\x1b[2J";
+        for (auto& row : r.front)
+            for (Cell& c : row) c = Cell{' ', static_cast<uint8_t>(r.sgr)};
+        r.front_valid = true;
+        // ANSI.SYS homes the cursor on a clear, xterm leaves it.
+        r.cx = r.cy = -1;
+    }
+};
+
+}  // namespace
+
+bool cells_look_same(const Cell& a, const Cell& b) {
+    if (cell_is_blank(a.ch) && cell_is_blank(b.ch)) return bg_of(a.attr) == bg_of(b.attr);
+    return a == b;
+}
+
+void render_invalidate(Renderer& r) {
+    r.front_valid = false;
+    r.cx = r.cy = -1;
+    r.sgr = -1;
+}
+
+void render_frame(Renderer& r, Screen& screen, std::string& out) {
+    Frame f{r, out};
+    f.maybe_clear(screen);
+    for (int y = 0; y < kScreenRows; y++) f.draw_row(screen.cells[y], y);
+    f.move_to(screen.x, screen.y);
+    out.append(static_cast<size_t>(std::min(screen.bells, 3)), '\a');
+    screen.bells = 0;
+}
+
+void render_reset_colours(Renderer& r, std::string& out) {
+    out += "\x1b[0m";
+    r.sgr = -1;
+}

@@ -41,5 +41,9 @@ void render_frame(Renderer& r, Screen& screen, std::string& out);
 /// Appends the bytes that leave the terminal in its own colours (SGR 0).
 void render_reset_colours(Renderer& r, std::string& out);
 
+/// The byte CP437 mode sends for a character: itself, or for the few that
+/// would act on a BBS client or its link, a look-alike printable one.
+uint8_t render_cp437_byte(uint8_t ch);
+
 /// True when two cells look the same: blanks need only the same background.
 bool cells_look_same(const Cell& a, const Cell& b);

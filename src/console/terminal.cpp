@@ -1,1 +1,208 @@
 #include "console/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// What the signal handlers need, kept where they can reach it safely.
+volatile sig_atomic_t g_in_fd = -1;
+volatile sig_atomic_t g_out_fd = -1;
+volatile sig_atomic_t g_raw = 0;
+termios g_saved{};
+termios g_raw_mode{};
+char g_exit_bytes[64];
+volatile sig_atomic_t g_exit_len = 0;
+
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
+// A self-pipe: a handler writes a byte, so a poll that began just before
+// the signal still wakes up.
+int g_wake[2] = {-1, -1};
+
+void wake() {
+    const int saved = errno;
+    if (g_wake[1] >= 0) {
+        const char b = 0;
+        [[maybe_unused]] ssize_t n = write(g_wake[1], &b, 1);
+    }
+    errno = saved;
+}
+
+// Puts the terminal back as we found it; async-signal-safe.
+void restore_from_handler() {
+    if (g_out_fd >= 0 && g_exit_len > 0) {
+        [[maybe_unused]] ssize_t n = write(g_out_fd, g_exit_bytes, static_cast<size_t>(g_exit_len));
+    }
+    if (g_raw) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+}
+
+// Dies of `sig` with its default action, as if we had never caught it.
+void raise_default(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void on_fatal_signal(int sig) {
+    restore_from_handler();
+    raise_default(sig);
+}
+
+void on_stop(int) {
+    const int saved = errno;
+    restore_from_handler();
+    raise_default(SIGTSTP);
+    // Here again after SIGCONT.
+    struct sigaction sa{};
+    sa.sa_handler = on_stop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    errno = saved;
+}
+
+void on_continue(int) {
+    const int saved = errno;
+    if (g_raw) tcsetattr(g_in_fd, TCSAFLUSH, &g_raw_mode);
+    g_continued = 1;
+    wake();
+    errno = saved;
+}
+
+void on_resize(int) {
+    g_resized = 1;
+    wake();
+}
+
+void handle(int sig, void (*handler)(int)) {
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void make_wake_pipe() {
+    if (g_wake[0] >= 0) return;
+    if (pipe(g_wake) != 0) return;
+    for (int fd : g_wake) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+}  // namespace
+
+bool term_open(Terminal& t, int in_fd, int out_fd) {
+    t.in_fd = in_fd;
+    t.out_fd = out_fd;
+    t.in_tty = isatty(in_fd);
+    t.out_tty = isatty(out_fd);
+    t.raw = false;
+    if (t.in_tty) {
+        if (tcgetattr(in_fd, &t.saved) != 0) return false;
+        termios raw = t.saved;
+        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                              ICRNL | IXON);
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+        raw.c_lflag |= ISIG;  // Ctrl+Z still suspends
+        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        raw.c_cflag |= CS8;
+        // Ctrl+C and Ctrl+\ arrive as keys: on the list Ctrl+C means goodbye.
+        raw.c_cc[VINTR] = _POSIX_VDISABLE;
+        raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        g_saved = t.saved;
+        g_raw_mode = raw;
+        g_in_fd = in_fd;
+        if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return false;
+        t.raw = true;
+        g_raw = 1;
+    }
+    g_in_fd = in_fd;
+    g_out_fd = out_fd;
+    make_wake_pipe();
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_fatal_signal);
+    handle(SIGTSTP, on_stop);
+    handle(SIGCONT, on_continue);
+    handle(SIGWINCH, on_resize);
+    signal(SIGPIPE, SIG_IGN);
+    term_query_size(t);
+    return true;
+}
+
+void term_set_exit_bytes(std::string_view bytes) {
+    g_exit_len = 0;
+    const size_t n = std::min(bytes.size(), sizeof g_exit_bytes);
+    std::memcpy(g_exit_bytes, bytes.data(), n);
+    g_exit_len = static_cast<sig_atomic_t>(n);
+}
+
+void term_restore(Terminal& t) {
+    if (!t.raw) return;
+    g_raw = 0;
+    tcsetattr(t.in_fd, TCSAFLUSH, &t.saved);
+    t.raw = false;
+}
+
+long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms) {
+    pollfd fds[2] = {{t.in_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0) return errno == EINTR ? kReadSignal : kReadEnd;
+    if (n == 0) return kReadTimeout;
+    if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) return kReadSignal;
+    const ssize_t got = read(t.in_fd, buf, len);
+    if (got > 0) return got;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return kReadSignal;
+    return kReadEnd;
+}
+
+bool term_write(Terminal& t, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(t.out_fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{t.out_fd, POLLOUT, 0};
+            poll(&p, 1, -1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void term_query_size(Terminal& t) {
+    t.cols = 80;
+    t.rows = 25;
+    winsize ws{};
+    if (t.out_tty && ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        t.cols = ws.ws_col;
+        t.rows = ws.ws_row;
+    }
+}
+
+TermSignals term_take_signals() {
+    TermSignals s;
+    s.resized = g_resized != 0;
+    s.continued = g_continued != 0;
+    g_resized = 0;
+    g_continued = 0;
+    if (g_wake[0] >= 0) {
+        char drain[64];
+        while (read(g_wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+    return s;
+}

@@ -41,9 +41,12 @@ void term_set_exit_bytes(std::string_view bytes);
 /// Puts the tty back in the mode it had. Safe to call twice.
 void term_restore(Terminal& t);
 
+inline constexpr long kReadTimeout = 0;   ///< nothing came within the wait
+inline constexpr long kReadEnd = -1;      ///< end of input (a hang-up) or a read error
+inline constexpr long kReadSignal = -2;   ///< a signal came; see term_take_signals
+
 /// Reads what input there is, waiting up to `timeout_ms` (-1: for ever).
-/// Returns the bytes read (>0), 0 on timeout or when a signal arrived
-/// (see term_take_signals), -1 at end of input or on a read error.
+/// Returns the number of bytes read, or one of the kRead values above.
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
 
 /// Writes all of `bytes`. False when the other side is gone (EPIPE, EIO)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A real terminal shows what the renderer meant: test screens are drawn in
+# tmux, in both output modes, and its capture is compared cell by cell.
+source "$(dirname "$0")/lib.sh"
+PROBE="$DIALBOARD_BUILD_DIR/render_probe"
+
+for mode in utf8 cp437; do
+  for name in busy list art; do
+    rm -f "$E2E_WORK/painted"
+    tm kill-server 2>/dev/null || true
+    # CP437 output goes through iconv, as a BBS terminal client would read it.
+    cmd="$PROBE paint $name $mode"
+    [ "$mode" = cp437 ] && cmd="$cmd | iconv -f CP437 -t UTF-8"
+    tm new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" -e LANG=C.UTF-8 "stty raw -echo -opost; $cmd; touch painted; sleep 600"
+    tm set-option -g status off
+    wait_file "$E2E_WORK/painted"
+    # Let tmux take in the last bytes of the frame before reading the screen.
+    for i in $(seq 50); do
+      screen_colours >"$E2E_WORK/capture"
+      "$PROBE" check "$name" "$E2E_WORK/capture" 2>"$E2E_WORK/why" && break
+      sleep 0.1
+    done
+    "$PROBE" check "$name" "$E2E_WORK/capture" || fail "$mode $name: $(cat "$E2E_WORK/why")"
+    echo "ok $mode $name"
+  done
+done

@@ -1,0 +1,59 @@
+#include "fixtures.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+std::string fixture_name(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Board %03d", i);
+    return name;
+}
+
+void fixture_program(int count, const std::function<AttributeBlock(int)>& masks) {
+    g_program = Program{};
+    con_start_headless();
+    for (int i = 0; i < count; i++) {
+        BbsRecord r;
+        record_set_name(r, fixture_name(i));
+        if (masks) r.attributes = masks(i);
+        g_program.directory.records.push_back(r);
+    }
+}
+
+ScratchDir::ScratchDir() {
+    char tmpl[] = "/tmp/dialboard-test.XXXXXX";
+    path = mkdtemp(tmpl);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+}
+
+ScratchDir::~ScratchDir() {
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ConsoleExit run_until_exit(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ConsoleExit& e) {
+        return e;
+    }
+    return ConsoleExit{-1, false};
+}

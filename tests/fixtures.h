@@ -1,0 +1,36 @@
+// Shared by the screens' tests: a fresh program and console, directories
+// of made-up boards, and scratch folders for the program's files.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "directory/program.h"
+
+/// The name fixture_directory gives record `i`: "Board 000", "Board 001", ...
+std::string fixture_name(int i);
+
+/// A fresh program and headless console, with `count` boards whose masks
+/// `masks(i)` gives (all zero without it).
+void fixture_program(int count, const std::function<AttributeBlock(int)>& masks = nullptr);
+
+/// A scratch folder that the test works in: made and entered on
+/// construction, left and removed on destruction.
+struct ScratchDir {
+    std::string path;
+    std::string previous;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    /// Writes `bytes` to the file `name` in the folder.
+    void write(const std::string& name, const std::string& bytes) const;
+    /// The bytes of the file `name`, or "<missing>".
+    std::string read(const std::string& name) const;
+};
+
+/// Runs `body` until the program ends or its keys run out; returns the
+/// exit it ended with (input_ended when the keys ran out).
+ConsoleExit run_until_exit(const std::function<void()>& body);

@@ -1,0 +1,44 @@
+// A small terminal emulator for tests: it decodes what the renderer sends
+// the way xterm does (a character in the last column leaves the cursor
+// there until the next one) into cells of CP437 characters and PC
+// attributes, so a test can compare them with the screen that was rendered.
+//
+// It also notes what a careful renderer never sends: cells left in the
+// terminal's default colours, and in CP437 mode any sequence that an
+// ANSI-BBS client would not understand.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/render.h"
+#include "console/screen.h"
+
+struct VtTerminal {
+    Charset charset = Charset::kUtf8;
+    bool newline_is_crlf = false;  ///< for reading tmux's capture-pane output
+    int cols = kScreenCols, rows = kScreenRows;
+
+    Cell cells[kScreenRows][kScreenCols];
+    int x = 0, y = 0;
+    bool pending_wrap = false;
+    int fg = -1, bg = -1;  ///< PC colours 0-15 / 0-7, -1: the terminal's default
+    bool bold = false, blink = false;
+    int bells = 0;
+
+    int default_colour_cells = 0;          ///< cells drawn in a default colour
+    std::vector<std::string> not_ansi_bbs;  ///< sequences CP437 mode must not use
+    int scrolls = 0;                        ///< lines scrolled off the top
+
+    // Parser state.
+    std::string sequence;
+    std::string utf8;
+};
+
+/// Decodes `bytes` into the terminal.
+void vt_feed(VtTerminal& vt, std::string_view bytes);
+
+/// Describes the first cell where `vt` and `screen` look different, or
+/// returns "" when they look the same (blanks need only the same background).
+std::string vt_compare(const VtTerminal& vt, const Screen& screen);
