@@ -57,3 +57,11 @@ ConsoleExit run_until_exit(const std::function<void()>& body) {
     }
     return ConsoleExit{-1, false};
 }
+
+::testing::AssertionResult centered_on(int row, std::string_view text) {
+    const std::string line = con_row_text(row);
+    const size_t at = static_cast<size_t>(centered_column(text) - 1);
+    if (line.compare(at, text.size(), text) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << row << " is \"" << line << "\", not \"" << text
+                                         << "\" from column " << at + 1;
+}

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
+
+#include <gtest/gtest.h>
 #include <string>
 
 #include "console/console.h"
@@ -30,6 +33,12 @@ struct ScratchDir {
     /// The bytes of the file `name`, or "<missing>".
     std::string read(const std::string& name) const;
 };
+
+/// The column where put_centered starts `text`.
+inline int centered_column(std::string_view text) { return 41 - static_cast<int>(text.size()) / 2; }
+
+/// Checks that `row` shows `text` where put_centered puts it.
+::testing::AssertionResult centered_on(int row, std::string_view text);
 
 /// Runs `body` until the program ends or its keys run out; returns the
 /// exit it ended with (input_ended when the keys ran out).

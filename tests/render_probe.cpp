@@ -93,9 +93,15 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "check") == 0) {
         std::ifstream in(argv[3], std::ios::binary);
         std::string capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Every line ends in a line feed, the last one too.
+        if (!capture.empty() && capture.back() == '\n') capture.pop_back();
         VtTerminal vt;
-        vt.newline_is_crlf = true;
+        vt.capture = true;
         vt_feed(vt, capture);
+        if (vt.default_colour_cells > 0) {
+            std::fprintf(stderr, "%s: %d cells in the terminal's default colours\n", argv[2], vt.default_colour_cells);
+            return 1;
+        }
         const std::string diff = vt_compare(vt, final_screen(argv[2]));
         if (diff.empty()) return 0;
         std::fprintf(stderr, "%s: %s\n", argv[2], diff.c_str());

@@ -22,7 +22,8 @@ std::vector<int> parse_params(std::string_view body) {
 }
 
 void scroll(VtTerminal& vt) {
-    std::copy(&vt.cells[1][0], &vt.cells[kScreenRows][0], &vt.cells[0][0]);
+    for (int y = 1; y < kScreenRows; y++)
+        std::copy(std::begin(vt.cells[y]), std::end(vt.cells[y]), std::begin(vt.cells[y - 1]));
     for (Cell& c : vt.cells[kScreenRows - 1]) c = Cell{' ', 0x07};
     vt.scrolls++;
 }
@@ -33,8 +34,10 @@ uint8_t current_attr(VtTerminal& vt) {
     return static_cast<uint8_t>(fg | bg << 4 | (vt.blink ? 0x80 : 0));
 }
 
-void note_colours(VtTerminal& vt) {
-    if (vt.fg < 0 || vt.bg < 0) vt.default_colour_cells++;
+// A blank shows only its background: the foreground of erased cells is the
+// terminal's own, and invisible.
+void note_colours(VtTerminal& vt, uint8_t ch) {
+    if (vt.bg < 0 || (vt.fg < 0 && !cell_is_blank(ch))) vt.default_colour_cells++;
 }
 
 void put(VtTerminal& vt, uint8_t ch) {
@@ -48,7 +51,8 @@ void put(VtTerminal& vt, uint8_t ch) {
     }
     if (vt.x < kScreenCols && vt.y < kScreenRows) {
         vt.cells[vt.y][vt.x] = Cell{ch, current_attr(vt)};
-        note_colours(vt);
+        vt.written[vt.y][vt.x] = true;
+        note_colours(vt, ch);
     }
     if (vt.x == vt.cols - 1)
         vt.pending_wrap = true;
@@ -59,7 +63,8 @@ void put(VtTerminal& vt, uint8_t ch) {
 void erase(VtTerminal& vt, int from_x, int y, int to_x) {
     for (int x = from_x; x <= to_x && x < kScreenCols; x++) {
         vt.cells[y][x] = Cell{' ', current_attr(vt)};
-        note_colours(vt);
+        vt.written[y][x] = true;
+        note_colours(vt, ' ');
     }
 }
 
@@ -139,7 +144,7 @@ void control(VtTerminal& vt, uint8_t ch) {
             vt.pending_wrap = false;
             break;
         case '\n':
-            if (vt.newline_is_crlf) vt.x = 0;
+            if (vt.capture) vt.x = 0;
             vt.pending_wrap = false;
             if (++vt.y == vt.rows) {
                 vt.y = vt.rows - 1;
@@ -205,7 +210,7 @@ std::string vt_compare(const VtTerminal& vt, const Screen& screen) {
             Cell want = screen.cells[y][x];
             if (vt.charset == Charset::kCp437) want.ch = render_cp437_byte(want.ch);
             const Cell& got = vt.cells[y][x];
-            if (cells_look_same(want, got)) continue;
+            if (cells_look_same(want, got) || (vt.capture && !vt.written[y][x])) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf,
                           "cell (%d,%d): want char %d attr %02X, terminal shows char %d attr %02X",

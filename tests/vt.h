@@ -17,17 +17,20 @@
 
 struct VtTerminal {
     Charset charset = Charset::kUtf8;
-    bool newline_is_crlf = false;  ///< for reading tmux's capture-pane output
+    /// Reading tmux's capture-pane output: LF is CR LF, and the cleared
+    /// cells that tmux leaves out at a line's end are not compared.
+    bool capture = false;
     int cols = kScreenCols, rows = kScreenRows;
 
     Cell cells[kScreenRows][kScreenCols];
+    bool written[kScreenRows][kScreenCols] = {};
     int x = 0, y = 0;
     bool pending_wrap = false;
     int fg = -1, bg = -1;  ///< PC colours 0-15 / 0-7, -1: the terminal's default
     bool bold = false, blink = false;
     int bells = 0;
 
-    int default_colour_cells = 0;          ///< cells drawn in a default colour
+    int default_colour_cells = 0;          ///< cells that show a default colour
     std::vector<std::string> not_ansi_bbs;  ///< sequences CP437 mode must not use
     int scrolls = 0;                        ///< lines scrolled off the top
 

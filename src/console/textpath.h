@@ -14,26 +14,42 @@
 #include "console/screen.h"
 
 /// The interpreter's state between writes. A fresh TextPath (attribute
-/// 0x07, no sequence under way) starts every file.
+/// 0x07, no sequence under way) starts every file; a sequence cut off at the
+/// end of one write carries on in the next.
 struct TextPath {
-    uint8_t attr = 0x07;  ///< this path's own attribute, never the console's
-    bool bright = false;
-    bool blink = false;
-    bool reverse = false;
-    uint8_t fg = 7;  ///< PC colours 0-7, before brightness and reverse
-    uint8_t bg = 0;
+    uint8_t attr = 0x07;     ///< this path's own attribute, never the console's
+    bool bright = false;     ///< SGR 1: the foreground's intensity bit
+    bool blink = false;      ///< SGR 5/6: attribute bit 7
+    bool reverse = false;    ///< SGR 7: colours swapped when composing `attr`
+    bool concealed = false;  ///< SGR 8: foreground drawn in the background colour
+    uint8_t fg = 7;          ///< PC colour 0-15 (8-15 from SGR 90-97), before bright and reverse
+    uint8_t bg = 0;          ///< PC colour 0-7
 
     // The escape sequence under way, if any.
-    enum class State : uint8_t { kGround, kEscape, kCsi, kString, kStringEscape } state = State::kGround;
-    static constexpr int kMaxParams = 16;
-    int params[kMaxParams] = {};
-    int param_count = 0;
+    enum class State : uint8_t {
+        kGround,        ///< text
+        kEscape,        ///< after ESC, perhaps with intermediates (ESC ( B)
+        kCsi,           ///< ESC [ up to its final byte
+        kString,        ///< OSC, DCS, SOS, PM or APC: swallowed up to BEL or ST
+        kStringEscape,  ///< an ESC inside a string: ST if a backslash follows
+    } state = State::kGround;
+    static constexpr int kMaxParams = 16;        ///< further CSI parameters are dropped
+    static constexpr int kMaxParamValue = 9999;  ///< larger numbers are clamped
+    static constexpr int kMaxSequence = 64;      ///< a longer CSI is swallowed undone
+    int params[kMaxParams] = {};                 ///< -1 where a parameter was left empty
+    int param_count = 0;          ///< parameters begun; kMaxParams + 1 once some were dropped
     bool private_marker = false;  ///< a '<', '=', '>' or '?' opened the parameters
     bool intermediate = false;    ///< an intermediate byte (0x20-0x2F) came
-    int sequence_length = 0;
+    bool malformed = false;       ///< swallow the CSI to its final byte, do nothing
+    int sequence_length = 0;      ///< bytes of the CSI so far, ESC included
 
-    int saved_x = 0, saved_y = 0;  ///< ESC[s / ESC[u
+    int saved_x = 0, saved_y = 0;  ///< ESC[s / ESC[u and ESC 7 / ESC 8
 };
 
-/// Writes `bytes` through the path onto `screen` at its cursor.
+/// Writes `bytes` through the path onto `screen` at its cursor. Never fails:
+/// every byte is a glyph, a control (7 8 9 10 13) or part of a sequence, and a
+/// sequence is interpreted or swallowed, never shown. Tab writes blanks up to
+/// the next multiple-of-8 column as DOS did, stopping at column 80 (no wrap).
+/// Inside a sequence 7 8 9 10 13 still act, CAN and SUB cancel it, ESC starts
+/// a new one, other controls are dropped and a byte 0x80-0xFF ends it unused.
 void text_write(TextPath& path, Screen& screen, std::string_view bytes);

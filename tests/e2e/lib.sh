@@ -10,10 +10,19 @@ set -euo pipefail
 : "${DIALBOARD_SOURCE_DIR:?}"
 : "${DIALBOARD_BUILD_DIR:?}"
 
-E2E_SOCKET="dialboard-e2e-$$"
+E2E_SERVERS=0
+E2E_SOCKET="dialboard-e2e-$$-0"
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/dialboard-e2e.XXXXXX")
 
 tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+# Moves on to a new server: a killed one takes a moment to go, and a new
+# session on its socket could meet it still dying.
+fresh_server() {
+  tm kill-server 2>/dev/null || true
+  E2E_SERVERS=$((E2E_SERVERS + 1))
+  E2E_SOCKET="dialboard-e2e-$$-$E2E_SERVERS"
+}
 
 e2e_cleanup() {
   local status=$?
@@ -31,12 +40,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts a plain shell in an 80 x 25 window, in the scratch folder.
 start_shell() {
-  tm kill-server 2>/dev/null || true
+  fresh_server
   tm new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" \
     -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e PS1='$ ' -e HISTFILE=/dev/null \
     "bash --norc --noprofile -i"
   tm set-option -g status off
-  wait_for '$'
+  # The typed line shows SHELL""READY; only the shell's answer shows it whole.
+  type_line 'PS1="$ "; clear; echo SHELL""READY'
+  wait_for SHELLREADY
 }
 
 # Runs a command line in the window's shell.

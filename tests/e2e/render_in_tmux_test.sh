@@ -7,7 +7,7 @@ PROBE="$DIALBOARD_BUILD_DIR/render_probe"
 for mode in utf8 cp437; do
   for name in busy list art; do
     rm -f "$E2E_WORK/painted"
-    tm kill-server 2>/dev/null || true
+    fresh_server
     # CP437 output goes through iconv, as a BBS terminal client would read it.
     cmd="$PROBE paint $name $mode"
     [ "$mode" = cp437 ] && cmd="$cmd | iconv -f CP437 -t UTF-8"

@@ -1,0 +1,145 @@
+// Runs the real program on a copy of a directory and prints what a caller
+// pays: the time from start to the first full screen, and the bytes sent
+// for the list's keypresses. Once on a terminal (a pty, UTF-8) and once as
+// a door (pipes, CP437).
+//
+//   program_bench DIALBOARD SAMPLE_DIR
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Child {
+    pid_t pid = -1;
+    int to = -1;    // the program's input
+    int from = -1;  // the program's output
+};
+
+Child start(const char* program, const std::string& dir, bool pty) {
+    Child c;
+    int in[2], out[2], master = -1;
+    if (pty) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        winsize ws{};
+        ws.ws_col = 80;
+        ws.ws_row = 25;
+        ioctl(master, TIOCSWINSZ, &ws);
+    } else if (pipe(in) != 0 || pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    c.pid = fork();
+    if (c.pid == 0) {
+        if (pty) {
+            setsid();
+            const int slave = open(ptsname(master), O_RDWR);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+        } else {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+        }
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pty) {
+        c.to = c.from = master;
+    } else {
+        close(in[0]);
+        close(out[1]);
+        c.to = in[1];
+        c.from = out[0];
+    }
+    return c;
+}
+
+// Reads until the output holds `text`; returns what was read.
+std::string read_until(const Child& c, const std::string& text) {
+    std::string got;
+    while (got.find(text) == std::string::npos) {
+        pollfd p{c.from, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        char buf[4096];
+        const ssize_t n = read(c.from, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// Sends keys and counts the bytes that come back until the output rests.
+size_t bytes_for(const Child& c, const std::string& keys) {
+    if (write(c.to, keys.data(), keys.size()) < 0) return 0;
+    size_t total = 0;
+    for (;;) {
+        pollfd p{c.from, POLLIN, 0};
+        // The program answers at once; 300 ms of quiet is the end (an Esc
+        // alone waits 100 ms on a terminal, 300 ms as a door, for more).
+        if (poll(&p, 1, 400) <= 0) break;
+        char buf[4096];
+        const ssize_t n = read(c.from, buf, sizeof buf);
+        if (n <= 0) break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+void run(const char* program, const std::string& sample, bool pty) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+
+    const auto t0 = Clock::now();
+    Child c = start(program, dir, pty);
+    const std::string intro = read_until(c, "Press any key to continue.");
+    const auto t1 = Clock::now();
+    if (write(c.to, " ", 1) < 0) return;
+    read_until(c, "Press A to add a new BBS");
+    const auto t2 = Clock::now();
+    bytes_for(c, "");  // let the list's last bytes arrive
+
+    const size_t down = bytes_for(c, "\x1b[B");
+    const size_t right = bytes_for(c, "\x1b[C");
+    const size_t page = bytes_for(c, "\x1b[6~");
+    const size_t page_back = bytes_for(c, "\x1b[5~");
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("%-22s start to introduction %6.1f ms (%zu bytes), to the list %6.1f ms\n",
+                pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", ms(t1 - t0), intro.size(), ms(t2 - t0));
+    std::printf("%-22s arrow down %zu bytes, arrow right %zu bytes, page down %zu bytes, page up %zu bytes\n", "",
+                down, right, page, page_back);
+
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: program_bench DIALBOARD SAMPLE_DIR\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    run(argv[1], argv[2], true);
+    run(argv[1], argv[2], false);
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The list screen, the program's main menu: the boards that match the
+// user's choice of categories, 24 to a page in two columns, an arrow to
+// move over them, and the command the user gives.
+//
+// Slot s (0-23) stands in column (s / 12) * 40 + 2, row s % 12 + 9: the
+// arrow takes three columns there and the name starts three further on.
+#pragma once
+
+#include <string>
+
+struct ListCommand {
+    std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
+    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd' or 'e'
+    int record = -1;   ///< for 'd' and 'e': the record number of the board under the arrow
+};
+
+/// Shows the list and returns the user's command. `page_number` is kept by
+/// the caller so that the list comes back on the same page; a page beyond
+/// the last (the list shrank) shows the last one. Reads and changes the
+/// arrow's slot in g_program, never the directory.
+ListCommand list_screen(int& page_number);
+
+/// Draws the arrow at `slot`, first blanking it at the previous slot unless
+/// `first`, and parks the cursor at (1,1), blue on blue.
+void draw_list_cursor(int slot, bool first);

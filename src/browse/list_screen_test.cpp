@@ -1,0 +1,216 @@
+#include "browse/list_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+// Up, Down, Left, Right, Home, End, PgUp, PgDn as the keyboard sends them.
+const std::vector<int> kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kHome{0, 71}, kEnd{0, 79},
+    kPgUp{0, 73}, kPgDn{0, 81};
+
+void push(const std::vector<int>& keys) {
+    for (int k : keys) g_console.ready.push_back(k);
+}
+
+std::string row_text(int row) { return con_row_text(row); }
+
+// Text starting at column `col` of `row`, `len` characters long.
+std::string text_at(int col, int row, size_t len) { return row_text(row).substr(col - 1, len); }
+
+TEST(ListScreen, DrawsTheFirstPage) {
+    fixture_program(30);
+    int page = 0;
+    push({27});
+    EXPECT_EQ(list_screen(page).key, 27);
+
+    EXPECT_TRUE(centered_on(2, "Dialboard"));
+    EXPECT_EQ(con_attr_at(37, 2), 0x1F);  // "Dialboard" starts in column 37
+    EXPECT_NE(row_text(3).find("Dialboard team"), std::string::npos);
+    EXPECT_TRUE(centered_on(5, "Version with editor - For SysOp Use Only."));
+    EXPECT_TRUE(centered_on(6, "Total number of BBS's:  30"));
+    // Names in yellow, twelve down each column.
+    EXPECT_EQ(text_at(5, 9, 9), "Board 000");
+    EXPECT_EQ(text_at(5, 20, 9), "Board 011");
+    EXPECT_EQ(text_at(45, 9, 9), "Board 012");
+    EXPECT_EQ(text_at(45, 20, 9), "Board 023");
+    EXPECT_EQ(con_attr_at(5, 9), 0x1E);
+    // Footer in light cyan, with the first-page line since there are two pages.
+    EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
+    EXPECT_TRUE(centered_on(23, "First page - Press PG DN for next screen."));
+    EXPECT_TRUE(centered_on(24, "Press S to select categories, or ESC to exit the program."));
+    EXPECT_TRUE(centered_on(25, "Press A to add a new BBS, or E to edit, or D to delete."));
+    EXPECT_EQ(con_attr_at(22, 22), 0x1B);  // the footer's first line starts in column 22
+    // The arrow in light green; the cursor parked top-left, blue on blue.
+    EXPECT_EQ(text_at(2, 9, 3), "-->");
+    EXPECT_EQ(con_attr_at(2, 9), 0x1A);
+    EXPECT_EQ(con_attr_at(1, 1), 0x11);
+    EXPECT_EQ(g_console.screen.x, 0);
+    EXPECT_EQ(g_console.screen.y, 0);
+}
+
+TEST(ListScreen, FooterLineForEachPage) {
+    struct Row {
+        const char* note;
+        int boards, page;
+        const char* line23;
+    } rows[] = {
+        {"24 boards make one page: no line", 24, 0, ""},
+        {"first of two", 25, 0, "First page - Press PG DN for next screen."},
+        {"last of two", 25, 1, "Last page - Press PG UP for previous screen."},
+        {"middle of three", 60, 1, "Press PG UP or PG DN to scroll through menu screens."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        fixture_program(r.boards);
+        int page = r.page;
+        push({27});
+        list_screen(page);
+        const std::string line = row_text(23);
+        EXPECT_EQ(line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '),
+                              std::string(r.line23).size()),
+                  r.line23);
+    }
+}
+
+// Keys on the list, then Enter: which board's advertisement is asked for.
+TEST(ListScreen, ArrowAndPaging) {
+    struct Row {
+        const char* note;
+        int boards;
+        std::vector<std::vector<int>> keys;  // ending in Enter or Space
+        const char* file;
+        int page;  // the page afterwards
+    } rows[] = {
+        {"Enter on the first slot", 30, {{13}}, "file0000", 0},
+        {"Down twice", 30, {kDown, kDown, {13}}, "file0002", 0},
+        {"keypad 2 is Down", 30, {{'2'}, {13}}, "file0001", 0},
+        {"Up from slot 0 goes to the last shown", 30, {kUp, {13}}, "file0023", 0},
+        {"Down from the last shown goes to slot 0", 5, {kUp, kDown, {13}}, "file0000", 0},
+        {"Right goes to the other column", 30, {kDown, kRight, {13}}, "file0013", 0},
+        {"Left from the second column", 30, {kRight, kLeft, {13}}, "file0000", 0},
+        {"Right with 14 shown from slot 3 stays", 14, {kDown, kDown, kDown, kRight, {13}}, "file0003", 0},
+        {"Right with 16 shown from slot 3 goes to 15", 16, {kDown, kDown, kDown, kRight, {13}}, "file0015", 0},
+        {"Left from 15 goes to 3", 16, {kDown, kDown, kDown, kRight, kLeft, {13}}, "file0003", 0},
+        {"PgDn shows the next page", 30, {kPgDn, {13}}, "file0024", 1},
+        {"PgDn on the last page does nothing", 30, {kPgDn, kPgDn, {13}}, "file0024", 1},
+        {"PgUp on the first page does nothing", 30, {kPgUp, {13}}, "file0000", 0},
+        {"PgDn then PgUp", 60, {kPgDn, kPgUp, {13}}, "file0000", 0},
+        {"End on the only page with 5 names", 5, {kEnd, {13}}, "file0004", 0},
+        {"End goes to the last page, last name", 60, {kEnd, {13}}, "file0059", 2},
+        {"End twice on the last page", 60, {kEnd, kUp, kEnd, {13}}, "file0059", 2},
+        {"Home goes to the first page, slot 0", 60, {kEnd, kHome, {13}}, "file0000", 0},
+        {"the arrow's slot is kept across a page turn", 60, {kDown, kPgDn, {13}}, "file0025", 1},
+        {"a slot past the names of the second page is brought down", 30, {kUp, kPgDn, {13}}, "file0029", 1},
+        {"upper-case letters do nothing here", 30, {{'A'}, {'S'}, {'E'}, {'D'}, kDown, {13}}, "file0001", 0},
+        {"Space shows the advertisement too", 30, {{' '}}, "file0000", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        fixture_program(r.boards);
+        int page = 0;
+        for (const auto& k : r.keys) push(k);
+        const ListCommand c = list_screen(page);
+        EXPECT_EQ(c.file, r.file);
+        EXPECT_EQ(page, r.page);
+        EXPECT_TRUE(g_console.ready.empty());
+    }
+}
+
+TEST(ListScreen, CommandsCarryTheBoardUnderTheArrow) {
+    struct Row {
+        int key, record;
+    } rows[] = {{'d', 2}, {'e', 2}, {'a', -1}, {'s', -1}, {3, -1}, {27, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        fixture_program(10);
+        int page = 0;
+        push({0, 80, 0, 80, r.key});
+        const ListCommand c = list_screen(page);
+        EXPECT_EQ(c.file, "");
+        EXPECT_EQ(c.key, r.key);
+        EXPECT_EQ(c.record, r.record);
+    }
+}
+
+// Only the matches are listed, and a slot stands for a match, not a record.
+TEST(ListScreen, ListsOnlyTheMatches) {
+    fixture_program(100, [](int i) { return AttributeBlock{i % 2 == 0 ? 1u : 2u, 0, 0}; });
+    g_program.selection.page0_mask = 1;
+    int page = 0;
+    push({0, 81, 13});
+    EXPECT_EQ(list_screen(page).file, "file0048");
+    EXPECT_TRUE(centered_on(6, "Total number of BBS's:  100"));
+}
+
+TEST(ListScreen, PageBeyondTheLastAfterTheListShrank) {
+    fixture_program(60);
+    g_program.cursor_slot = 20;
+    int page = 2;
+    push({'e'});
+    EXPECT_EQ(list_screen(page).record, 59);  // page 2 shows 12 names: slot 11
+
+    g_program.directory.records.resize(30);
+    push({'e'});
+    const ListCommand c = list_screen(page);
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(c.record, 29);
+    EXPECT_EQ(g_program.cursor_slot, 5);
+}
+
+TEST(ListScreen, NoMatches) {
+    struct Row {
+        const char* note;
+        std::vector<int> keys;
+        int command;
+    } rows[] = {
+        {"Esc", {27}, 27},
+        {"Ctrl+C", {3}, 3},
+        {"S folded", {'S'}, 's'},
+        {"s", {'s'}, 's'},
+        {"A folded", {'A'}, 'a'},
+        {"other keys wait", {'x', 13, 'e', 'd', 'a'}, 'a'},
+        {"Del's scan code reads as s", {0, 83}, 's'},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        fixture_program(3, [](int) { return AttributeBlock{1, 0, 0}; });
+        g_program.selection.page1_mask = 4;
+        int page = 0;
+        push(r.keys);
+        EXPECT_EQ(list_screen(page).key, r.command);
+        EXPECT_TRUE(centered_on(9, "Selection criteria too strict."));
+        EXPECT_TRUE(centered_on(10, "No BBS's selected."));
+        EXPECT_TRUE(centered_on(14, "Press A to add a new BBS."));
+        EXPECT_EQ(con_attr_at(centered_column("Press A to add a new BBS."), 14), 0x1E);
+    }
+}
+
+TEST(ListScreen, NamesAreDrawnAsGlyphs) {
+    fixture_program(1);
+    record_set_name(g_program.directory.records[0], std::string("Bell\a\b\r\n\x1b[2Jz"));
+    int page = 0;
+    push({27});
+    list_screen(page);
+    EXPECT_EQ(text_at(5, 9, 13), std::string("Bell\a\b\r\n\x1b[2Jz"));
+    EXPECT_EQ(g_console.screen.bells, 0);
+    EXPECT_EQ(g_console.output.find('\a'), std::string::npos);
+}
+
+TEST(ListScreen, ArrowMoveRepaintsOnlyTheArrow) {
+    fixture_program(30);
+    int page = 0;
+    push({27});
+    list_screen(page);
+    const size_t before = g_console.output.size();
+    push({0, 80, 27});
+    list_screen(page);
+    g_console.output.erase(0, before);
+    // The list is drawn again from scratch but looks the same but for the arrow.
+    EXPECT_LT(g_console.output.size(), 60u) << g_console.output;
+}
+
+}  // namespace

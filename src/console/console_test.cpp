@@ -1,0 +1,189 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Pos {
+    int col, row;
+};
+
+Pos cursor() { return {g_console.screen.x + 1, g_console.screen.y + 1}; }
+
+// The console operations, each from a fresh console with the cursor where
+// the row puts it.
+TEST(Console, Operations) {
+    struct Row {
+        const char* note;
+        std::function<void()> act;
+        Pos cursor;
+        std::function<void()> check;
+    } rows[] = {
+        {"goto moves", [] { con_goto(80, 25); }, {80, 25}, nullptr},
+        {"goto outside the screen is ignored",
+         [] {
+             con_goto(10, 5);
+             con_goto(81, 5);
+             con_goto(0, 5);
+             con_goto(10, 26);
+             con_goto(10, 0);
+         },
+         {10, 5}, nullptr},
+        {"write advances", [] { con_write("abc"); }, {4, 1},
+         [] { EXPECT_EQ(con_row_text(1).substr(0, 3), "abc"); }},
+        {"a character in column 80 moves on at once",
+         [] {
+             con_goto(80, 3);
+             con_write("x");
+         },
+         {1, 4}, [] { EXPECT_EQ(con_row_text(3)[79], 'x'); }},
+        {"10 goes down in the same column",
+         [] {
+             con_goto(7, 3);
+             con_write("\n");
+         },
+         {7, 4}, nullptr},
+        {"13 goes to column 1",
+         [] {
+             con_goto(7, 3);
+             con_write("\r");
+         },
+         {1, 3}, nullptr},
+        {"8 goes left but never past column 1",
+         [] {
+             con_goto(2, 3);
+             con_write("\b\b\b");
+         },
+         {1, 3}, nullptr},
+        {"7 rings and does not move",
+         [] {
+             con_goto(5, 5);
+             con_write("\a");
+         },
+         {5, 5}, [] { EXPECT_EQ(g_console.screen.bells, 1); }},
+        {"10 on row 25 scrolls",
+         [] {
+             con_goto(1, 2);
+             con_write("top");
+             con_goto(3, 25);
+             con_write("\n");
+         },
+         {3, 25}, [] { EXPECT_EQ(con_row_text(1).substr(0, 3), "top"); }},
+        {"the bottom-right cell scrolls",
+         [] {
+             con_goto(1, 25);
+             con_write("last");
+             con_goto(80, 25);
+             con_set_attr(0x1E);
+             con_write("z");
+         },
+         {1, 25},
+         [] {
+             EXPECT_EQ(con_row_text(24).substr(0, 4), "last");
+             EXPECT_EQ(con_row_text(24)[79], 'z');
+             EXPECT_EQ(con_row_text(25), std::string(80, ' '));
+         }},
+        {"clear_eol blanks to column 80 and keeps the cursor",
+         [] {
+             con_write(std::string(80, 'q'));
+             con_set_attr(0x4F);
+             con_goto(75, 1);
+             con_clear_eol();
+         },
+         {75, 1},
+         [] {
+             EXPECT_EQ(con_row_text(1), std::string(74, 'q') + std::string(6, ' '));
+             EXPECT_EQ(con_attr_at(74, 1), 0x07);
+             EXPECT_EQ(con_attr_at(75, 1), 0x4F);
+             EXPECT_EQ(con_attr_at(80, 1), 0x4F);
+             EXPECT_EQ(con_attr_at(1, 2), 0x07);
+         }},
+        {"clear fills in the current attribute and homes",
+         [] {
+             con_goto(9, 9);
+             con_set_attr(0x1F);
+             con_clear();
+         },
+         {1, 1},
+         [] {
+             EXPECT_EQ(con_attr_at(1, 1), 0x1F);
+             EXPECT_EQ(con_attr_at(80, 25), 0x1F);
+         }},
+        {"set_color keeps the background, takes foreground and blink",
+         [] {
+             con_set_attr(0x1F);
+             con_set_color(0x8E);
+             con_write("a");
+             con_set_color(0x74);
+             con_write("b");
+         },
+         {3, 1},
+         [] {
+             EXPECT_EQ(con_attr_at(1, 1), 0x9E);
+             EXPECT_EQ(con_attr_at(2, 1), 0x14);
+         }},
+        {"glyph writing draws control codes",
+         [] {
+             con_goto(5, 5);
+             con_write_glyphs(std::string("\a\b\n\r\x1b", 5));
+         },
+         {10, 5}, [] { EXPECT_EQ(con_row_text(5).substr(4, 5), std::string("\a\b\n\r\x1b", 5)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        con_start_headless();
+        row.act();
+        EXPECT_EQ(cursor().col, row.cursor.col);
+        EXPECT_EQ(cursor().row, row.cursor.row);
+        if (row.check) row.check();
+    }
+}
+
+// The text path draws in its own colours and leaves the console's alone.
+TEST(Console, TextPathKeepsItsOwnAttribute) {
+    con_start_headless();
+    con_set_attr(0x1F);
+    con_text_begin();
+    con_text_write("\x1b[1;31mred");
+    EXPECT_EQ(con_attr_at(1, 1), 0x0C);
+    EXPECT_EQ(g_console.attr, 0x1F);
+    con_write("!");
+    EXPECT_EQ(con_attr_at(4, 1), 0x1F);
+    // A new file starts in light grey, whatever the last one ended with.
+    con_text_begin();
+    con_text_write("g");
+    EXPECT_EQ(con_attr_at(5, 1), 0x07);
+}
+
+TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
+    con_start_headless();
+    con_push_keys({0, 72, 'a'});
+    EXPECT_EQ(con_read_key(), 0);
+    EXPECT_EQ(con_read_key(), 72);
+    EXPECT_EQ(con_read_key(), 'a');
+    try {
+        con_read_key();
+        FAIL() << "no exit";
+    } catch (const ConsoleExit& e) {
+        EXPECT_TRUE(e.input_ended);
+        EXPECT_EQ(e.status, 0);
+    }
+}
+
+TEST(Console, ExitSendsTheScreenAndResetsColours) {
+    con_start_headless();
+    con_set_attr(0x75);
+    con_clear();
+    con_write("bye");
+    try {
+        con_exit(0);
+    } catch (const ConsoleExit& e) {
+        EXPECT_FALSE(e.input_ended);
+    }
+    EXPECT_NE(g_console.output.find("bye"), std::string::npos);
+    EXPECT_EQ(g_console.output.substr(g_console.output.size() - 4), "\x1b[0m");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The program's entry and command loop, and the fixed screens that stand
+// outside the menus: the introduction, the advertisement view and the
+// goodbye screen.
+#pragma once
+
+#include <string>
+
+/// Runs the program: introduction, directory, then the list and its
+/// commands, until the goodbye screen ends it.
+[[noreturn]] void main_loop();
+
+/// Clears the screen in the start-up attribute, shows `intro`, and waits for a key.
+void show_introduction();
+
+/// Shows a board's advertisement file and waits for a key.
+void show_advertisement(const std::string& file);
+
+/// The goodbye screen; ends the program with status 0.
+[[noreturn]] void goodbye_screen();

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A visit as a user makes it, on a copy of the sample directory:
+# introduction, list, next page, an advertisement in colour, back on the
+# same page and slot, Esc to the goodbye screen; exit status 0 and the
+# terminal's settings as they were.
+source "$(dirname "$0")/lib.sh"
+
+cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
+start_shell
+type_line "cd dir && stty -g >../stty.before; '$DIALBOARD'; echo \$? >../status; stty -g >../stty.after"
+
+wait_for "Press any key to continue."
+keys Space
+wait_for "Total number of BBS's:  60"
+[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+
+keys PageDown
+wait_for "Press PG UP or PG DN to scroll through menu screens."
+keys Down Right
+sleep 0.2
+[ "$(row 10 | cut -c42-44)" = "-->" ] || fail "arrow not on slot 13"
+name=$(row 10 | cut -c45- | sed 's/ *$//')
+
+keys Enter
+wait_for "Press any key to return to menu."
+# The advertisement of record 24 + 13 = 37 is shown in its colours.
+expected=$(grep -ao '555-[0-9]\{4\}' "$E2E_WORK/dir/file0037" | head -1)
+[ -n "$expected" ] && wait_for "$expected"
+screen_colours | grep -q $'\e\[[0-9;]*m' || fail "the advertisement shows no colour"
+
+keys Space
+wait_for "Press PG UP or PG DN to scroll through menu screens."
+[ "$(row 10 | cut -c42-44)" = "-->" ] || fail "did not come back on the same slot"
+[ "$(row 10 | cut -c45- | sed 's/ *$//')" = "$name" ] || fail "did not come back on the same page"
+
+keys Escape
+wait_file "$E2E_WORK/status"
+wait_for "Thank you for using Dialboard v1.0"
+[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status")"
+wait_file "$E2E_WORK/stty.after"
+cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
+# The goodbye stays above the shell prompt.
+screen_text | grep -q "QUILLHAVEN BBS" || fail "goodbye screen gone"
+echo ok
