@@ -39,6 +39,8 @@ Child start(const char* program, const std::string& dir, bool pty) {
         ws.ws_col = 80;
         ws.ws_row = 25;
         ioctl(master, TIOCSWINSZ, &ws);
+        // Held open here too: a master reads as hung up while no slave is open.
+        open(ptsname(master), O_RDWR | O_NOCTTY);
     } else if (pipe(in) != 0 || pipe(out) != 0) {
         std::perror("pipe");
         std::exit(1);
@@ -139,7 +141,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    run(argv[1], argv[2], true);
-    run(argv[1], argv[2], false);
+    // The program runs in a copy of the directory: name it from anywhere.
+    const std::string program = std::filesystem::absolute(argv[1]);
+    run(program.c_str(), argv[2], true);
+    run(program.c_str(), argv[2], false);
     return 0;
 }

@@ -74,6 +74,7 @@ bool decode_key(bool final) {
         const KeyResult k = key_decode(c.decoder, p, c.input.size(), !final);
         if (k.status == KeyStatus::kNeedMore) return false;
         c.input.erase(0, k.used);
+        if (k.refused) c.screen.bells++;  // a character we cannot take
         if (k.status == KeyStatus::kKey) {
             c.ready.push_back(k.code);
             if (k.code == 0) c.ready.push_back(k.scan);

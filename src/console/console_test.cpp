@@ -172,6 +172,16 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
     }
 }
 
+// Typed bytes go through the decoder; a character CP437 lacks rings the bell.
+TEST(Console, TypedCharactersCp437LacksRingTheBell) {
+    con_start_headless();
+    g_console.input = "\xe4\xb8\xad\xc3\xa9\x1b[B";  // a CJK character, é, Down
+    EXPECT_EQ(con_read_key(), 0x82);
+    EXPECT_EQ(g_console.screen.bells, 1);
+    EXPECT_EQ(con_read_key(), 0);
+    EXPECT_EQ(con_read_key(), 80);
+}
+
 TEST(Console, ExitSendsTheScreenAndResetsColours) {
     con_start_headless();
     con_set_attr(0x75);

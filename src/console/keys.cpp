@@ -277,7 +277,11 @@ KeyResult decode_utf8(const uint8_t* b, size_t len, bool more) {
     const int ch = cp437_from_unicode(cp);
     // A PC glyph for a control code (a pasted ♪ or ☺) must not act as
     // Enter or a Ctrl key; neither may a character CP437 lacks.
-    if (ch < 32 || ch == 127) return skip(n);
+    if (ch < 32 || ch == 127) {
+        KeyResult refused = skip(n);
+        refused.refused = true;
+        return refused;
+    }
     return key(static_cast<uint8_t>(ch), n);
 }
 

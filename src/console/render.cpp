@@ -64,22 +64,45 @@ void append_csi(std::string& out, int n, char final_byte) {
     out += final_byte;
 }
 
+constexpr uint8_t kFullBlock = 0xDB, kUpperHalf = 0xDF, kLowerHalf = 0xDC, kLeftHalf = 0xDD,
+                  kRightHalf = 0xDE;
+
+// A half block drawn the other way round: its other half, colours swapped.
+uint8_t other_half(uint8_t ch) {
+    switch (ch) {
+        case kUpperHalf: return kLowerHalf;
+        case kLowerHalf: return kUpperHalf;
+        case kLeftHalf: return kRightHalf;
+        case kRightHalf: return kLeftHalf;
+        default: return 0;
+    }
+}
+
+uint8_t swapped_colours(uint8_t attr) {
+    return static_cast<uint8_t>(((attr & 0x07) << 4) | bg_of(attr));
+}
+
+// The cell's look in one spelling: a blank keeps only its background, a
+// full block in a dim colour is a blank of that background, and of a half
+// block's two drawings the one with the upper or left half in front.
+Cell canonical(const Cell& c) {
+    const bool dim_steady = (c.attr & 0x88) == 0;
+    if (cell_is_blank(c.ch)) return Cell{' ', static_cast<uint8_t>(c.attr & 0x70)};
+    if (c.ch == kFullBlock && dim_steady) return Cell{' ', static_cast<uint8_t>(c.attr << 4)};
+    if ((c.ch == kLowerHalf || c.ch == kRightHalf) && dim_steady)
+        return Cell{other_half(c.ch), swapped_colours(c.attr)};
+    return c;
+}
+
 struct Frame {
     Renderer& r;
     std::string& out;
 
     // ---- attributes ------------------------------------------------------
 
-    // The attribute to write a cell with: a blank needs only its background,
-    // so it keeps the terminal's foreground and blink and costs no SGR for them.
-    int attr_for(const Cell& c) const {
-        if (cell_is_blank(c.ch) && r.sgr >= 0) return (r.sgr & 0x8F) | (c.attr & 0x70);
-        return c.attr;
-    }
-
-    void set_attr(int a) {
-        if (a == r.sgr) return;
-        const int p = r.sgr;
+    // The SGR that takes the terminal from attribute `p` (-1: unknown) to `a`.
+    std::string sgr_bytes(int p, int a) const {
+        if (a == p) return "";
         std::string params;
         auto add = [&](int n) {
             if (!params.empty()) params += ';';
@@ -117,10 +140,48 @@ struct Frame {
                 if (bg_of(a) != bg_of(p)) add(bg);
             }
         }
-        out += "\x1b[";
-        out += params;
-        out += 'm';
+        return "\x1b[" + params + 'm';
+    }
+
+    void set_attr(int a) {
+        out += sgr_bytes(r.sgr, a);
         r.sgr = a;
+    }
+
+    // The attribute to erase with to leave `blank`'s background: the
+    // terminal's foreground and blink kept.
+    int erase_attr(const Cell& blank) const {
+        const int keep = r.sgr < 0 ? 0x07 : r.sgr;
+        return (keep & 0x8F) | (canonical(blank).attr & 0x70);
+    }
+
+    // The cheapest way to draw the cell's look from the terminal's present
+    // attribute: what a drawing does not show (a blank's foreground, a full
+    // block's background) is left as it is, and a half block may be drawn
+    // the other way round.
+    Cell choose(const Cell& c) const {
+        const Cell look = canonical(c);
+        const int keep = r.sgr < 0 ? 0x07 : r.sgr;
+        Cell options[2];
+        int n = 0;
+        if (look.ch == ' ') {
+            options[n++] = Cell{' ', static_cast<uint8_t>((keep & 0x8F) | look.attr)};
+            options[n++] = Cell{kFullBlock, static_cast<uint8_t>((keep & 0x70) | bg_of(look.attr))};
+        } else {
+            options[n++] = c;
+            if (other_half(c.ch) && (c.attr & 0x88) == 0)
+                options[n++] = Cell{other_half(c.ch), swapped_colours(c.attr)};
+        }
+        Cell best = options[0];
+        size_t best_cost = SIZE_MAX;
+        for (int i = 0; i < n; i++) {
+            const size_t cost = sgr_bytes(r.sgr, options[i].attr).size() + glyph_size(options[i].ch);
+            if (cost < best_cost) {
+                best = options[i];
+                best_cost = cost;
+            }
+        }
+        return best;
     }
 
     // ---- cursor motion ---------------------------------------------------
@@ -188,10 +249,10 @@ struct Frame {
 
     // Writes the cell at (x, y), the cursor standing there.
     void write_cell(int x, int y, const Cell& c) {
-        const int a = attr_for(c);
-        set_attr(a);
-        put_glyph(c.ch);
-        r.front[y][x] = Cell{c.ch, static_cast<uint8_t>(a)};
+        const Cell drawn = choose(c);
+        set_attr(drawn.attr);
+        put_glyph(drawn.ch);
+        r.front[y][x] = drawn;
         if (++r.cx == kScreenCols) {
             // The terminal may hold the cursor in column 80 or have moved
             // on (a wider terminal, or a client that wraps at once).
@@ -206,7 +267,7 @@ struct Frame {
         if (r.cy != y || r.cx < 0 || r.cx > x || r.sgr < 0) return -1;
         long cost = 0;
         for (int i = r.cx; i < x; i++) {
-            if (attr_for(row[i]) != r.sgr) return -1;
+            if (choose(row[i]).attr != r.sgr) return -1;
             cost += static_cast<long>(glyph_size(row[i].ch));
         }
         return cost;
@@ -230,15 +291,14 @@ struct Frame {
     // column 80 (kScreenCols when its last cell is not blank).
     static int blank_tail(const Cell* row) {
         int t = kScreenCols;
-        while (t > 0 && cell_is_blank(row[t - 1].ch) &&
-               bg_of(row[t - 1].attr) == bg_of(row[kScreenCols - 1].attr))
-            t--;
+        const Cell last = canonical(row[kScreenCols - 1]);
+        while (t > 0 && last.ch == ' ' && canonical(row[t - 1]) == last) t--;
         return t;
     }
 
     void erase_line_from(int x, int y, const Cell& blank) {
         move_to(x, y);
-        set_attr(attr_for(blank));
+        set_attr(erase_attr(blank));
         out += "\x1b[K";
         for (int i = x; i < kScreenCols; i++) r.front[y][i] = Cell{' ', static_cast<uint8_t>(r.sgr)};
     }
@@ -270,7 +330,8 @@ struct Frame {
         for (int y = 0; y < kScreenRows; y++) {
             for (int x = 0; x < kScreenCols; x++) {
                 const Cell& c = s.cells[y][x];
-                if (cell_is_blank(c.ch)) blanks[bg_of(c.attr)]++;
+                const Cell look = canonical(c);
+                if (look.ch == ' ') blanks[bg_of(look.attr)]++;
                 if (!r.front_valid || !cells_look_same(r.front[y][x], c)) changed++;
             }
         }
@@ -278,7 +339,7 @@ struct Frame {
         const int left_after_clear = kScreenCols * kScreenRows - blanks[bg];
         if (r.front_valid && changed - left_after_clear < 2 * kScreenCols) return;
 
-        set_attr(attr_for(Cell{' ', static_cast<uint8_t>(bg << 4)}));
+        set_attr(erase_attr(Cell{' ', static_cast<uint8_t>(bg << 4)}));
         out += "\x1b[2J";
         for (auto& row : r.front)
             for (Cell& c : row) c = Cell{' ', static_cast<uint8_t>(r.sgr)};
@@ -290,10 +351,7 @@ struct Frame {
 
 }  // namespace
 
-bool cells_look_same(const Cell& a, const Cell& b) {
-    if (cell_is_blank(a.ch) && cell_is_blank(b.ch)) return bg_of(a.attr) == bg_of(b.attr);
-    return a == b;
-}
+bool cells_look_same(const Cell& a, const Cell& b) { return canonical(a) == canonical(b); }
 
 void render_invalidate(Renderer& r) {
     r.front_valid = false;

@@ -31,6 +31,10 @@ struct Rig {
         EXPECT_EQ(vt.default_colour_cells, 0) << "a cell was left in the terminal's own colours";
         EXPECT_TRUE(vt.not_ansi_bbs.empty()) << vt.not_ansi_bbs.front();
         EXPECT_EQ(vt.scrolls, 0);
+        // Nothing is left to send: the renderer believes what it sent.
+        std::string again;
+        render_frame(r, s, again);
+        EXPECT_EQ(again, "");
     }
 };
 
@@ -73,6 +77,23 @@ TEST(Render, TerminalShowsTheScreenAfterEveryFrame) {
                 rig.frame();
             }
         }
+    }
+}
+
+// Blocks and half blocks may be drawn another way round; whichever way,
+// the terminal shows the same, including a row that ends in full blocks.
+TEST(Render, BlocksDrawnAnotherWayLookTheSame) {
+    for (Charset cs : {Charset::kUtf8, Charset::kCp437}) {
+        Rig rig(cs);
+        screen_clear(rig.s, 0x07);
+        const uint8_t blocks[] = {0xDB, 0xDC, 0xDF, 0xDD, 0xDE, ' '};
+        for (int y = 0; y < 12; y++)
+            for (int x = 0; x < kScreenCols; x++)
+                rig.s.cells[y][x] = Cell{blocks[(x / 3 + y) % 6], static_cast<uint8_t>(0x15 + y * 0x13 + x / 7)};
+        for (int x = 60; x < kScreenCols; x++) rig.s.cells[14][x] = Cell{0xDB, 0x05};
+        rig.frame();
+        for (int x = 70; x < kScreenCols; x++) rig.s.cells[14][x] = Cell{0xDB, 0x02};
+        rig.frame();
     }
 }
 
