@@ -5,6 +5,8 @@
 #include "browse/list_screen.h"
 #include "console/console.h"
 #include "directory/program.h"
+#include "editor/record_editor.h"
+#include "selection/selection_menu.h"
 #include "shell/helpers.h"
 
 void show_introduction() {
@@ -60,9 +62,9 @@ void main_loop() {
             case 3:
             case 27: goodbye_screen();
             case 'a':
-            case 'e':  // the editor comes here
-            case 'd':
-            case 's':  // the selection menu comes here
+            case 'e': edit_record(command); break;
+            case 'd': delete_record(command); break;
+            case 's': selection_menu(); break;
             default: break;
         }
     }

@@ -1,0 +1,149 @@
+#include "editor/record_editor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "console/console.h"
+#include "directory/program.h"
+#include "editor/line_editor.h"
+#include "selection/selection_menu.h"
+
+namespace {
+
+// The name prompt holds what a record's name can: 34 characters.
+constexpr int kNameLine = static_cast<int>(kNameMax) + 1;
+
+void clear_prompt_rows() {
+    con_set_color(15);
+    for (int row = 20; row <= 25; row++) {
+        con_goto(1, row);
+        con_clear_eol();
+    }
+}
+
+void notice(int row, const std::string& text) {
+    con_set_color(12);
+    con_goto(5, row);
+    con_write(text);
+    con_set_color(15);
+}
+
+std::string advertisement_file(int record) {
+    char name[16];
+    std::snprintf(name, sizeof name, "file%04i", record);
+    return name;
+}
+
+// Saves the directory as changed; when that fails the change is taken back,
+// so that what the list shows is what `init` holds. True when saved.
+bool save_or_undo(const Directory& before) {
+    if (save_directory()) return true;
+    g_program.directory = before;
+    return false;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Renames without ever replacing a file that is there.
+int rename_keeping(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot promise it: look first.
+    if (exists(to)) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The first of file.deleted, file.deleted.1, ... that is not taken.
+std::string aside_name(const std::string& file) {
+    std::string name = file + ".deleted";
+    for (int n = 1; exists(name); n++) name = file + ".deleted." + std::to_string(n);
+    return name;
+}
+
+// After record `deleted` of `old_count` went: its file goes aside and every
+// later board's file moves down one number with it. A board without a file
+// stays without one. Failures are reported, and the rest still tried.
+void renumber_advertisements(int deleted, int old_count) {
+    std::string failure;
+    int failures = 0;
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (!exists(from)) return;
+        if (const int err = rename_keeping(from, to)) {
+            if (failures++ == 0) failure = "Could not rename " + from + ": " + std::strerror(err);
+        }
+    };
+    const std::string deleted_file = advertisement_file(deleted);
+    move(deleted_file, aside_name(deleted_file));
+    for (int i = deleted + 1; i < old_count; i++) move(advertisement_file(i), advertisement_file(i - 1));
+    if (failures == 0) return;
+    if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
+    notice(23, failure);
+    notice(24, "Press any key.");
+    con_read_key();
+}
+
+}  // namespace
+
+void edit_record(const ListCommand& command) {
+    const bool adding = command.key == 'a';
+    auto& records = g_program.directory.records;
+    if (adding && directory_count() >= kMaxRecords) {
+        clear_prompt_rows();
+        notice(22, "The directory is full: init holds at most 32767 boards.  Press any key.");
+        con_read_key();
+        return;
+    }
+    const Selection users_choice = g_program.selection;
+    BbsRecord working = adding ? BbsRecord{} : records[static_cast<size_t>(command.record)];
+    g_program.selection = working.attributes;
+
+    clear_prompt_rows();
+    con_goto(5, 22);
+    con_write("BBS Name:  ");
+    const std::string name = con_read_line(kNameLine);
+    if (!name.empty()) record_set_name(working, name);
+
+    bool store = !name.empty() || !adding;
+    if (store) {
+        if (selection_menu())
+            working.attributes = g_program.selection;
+        else if (adding)
+            store = false;
+    }
+    g_program.selection = users_choice;
+    if (!store) return;
+
+    const Directory before = g_program.directory;
+    if (adding)
+        records.push_back(working);
+    else
+        records[static_cast<size_t>(command.record)] = working;
+    save_or_undo(before);
+}
+
+void delete_record(const ListCommand& command) {
+    clear_prompt_rows();
+    if (directory_count() < 2) {
+        con_goto(5, 22);
+        con_write("You cannot delete the last BBS!  Press any key.");
+        con_read_key();
+        return;
+    }
+    con_goto(5, 22);
+    con_write("Delete BBS at arrow:  Are you sure?  ");
+    const int answer = con_read_key();
+    if (answer != 'y' && answer != 'Y') return;
+
+    const int old_count = directory_count();
+    const Directory before = g_program.directory;
+    auto& records = g_program.directory.records;
+    records.erase(records.begin() + command.record);
+    if (save_or_undo(before)) renumber_advertisements(command.record, old_count);
+}

@@ -1,0 +1,283 @@
+#include "editor/record_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "editor/line_editor.h"
+#include "fixtures.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Two small selection pages: page 0 has options of bits 1 and 2 on rows 5
+// and 6 of the left column and bit 4 on the right; page 1 bit 1 on row 5.
+const char* kPage0 = "1\n3\nPick\n--options--\n5\n1\nFiles\n6\n2\nGames\n--options--\n5\n4\nAmiga\n";
+const char* kPage1 = "--options--\n5\n1\nFree\n--options--\n5\n2\nNorth\n";
+
+// The 47 bytes of a record as init holds it.
+std::string record_bytes(const std::string& name, uint32_t p0, uint32_t p1, uint32_t group) {
+    std::string r(47, '\0');
+    r.replace(0, name.size(), name);
+    for (int i = 0; i < 4; i++) {
+        r[35 + i] = static_cast<char>(p0 >> (8 * i));
+        r[39 + i] = static_cast<char>(p1 >> (8 * i));
+        r[43 + i] = static_cast<char>(group >> (8 * i));
+    }
+    return r;
+}
+
+std::string count_bytes(int n) { return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)}; }
+
+// A folder with three boards in init, the page files, and the program
+// loaded from it; the user's own choice of categories is set to something
+// the editor must put back.
+struct EditorTest : testing::Test {
+    ScratchDir dir;
+    const Selection users_choice{2, 1, 0};
+
+    void SetUp() override {
+        dir.write("select.0", kPage0);
+        dir.write("select.1", kPage1);
+        dir.write("init", count_bytes(3) + record_bytes("Alpha", 1, 0, 0x200) + record_bytes("Beta", 2, 1, 0) +
+                              record_bytes("Gamma", 4, 2, 0));
+        fixture_program(0);
+        ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
+        g_program.selection = users_choice;
+    }
+
+    void keys(std::initializer_list<int> k) { con_push_keys(k); }
+    void type(std::string_view text) { con_push_keys(text); }
+
+    // Runs the editor; it must use up every scripted key and no more.
+    void edit(int key, int record = -1) {
+        const ConsoleExit e = run_until_exit([&] { edit_record(ListCommand{"", key, record}); });
+        EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
+        EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
+        EXPECT_EQ(g_program.selection, users_choice) << "the user's choice is put back";
+    }
+    void remove(int record) {
+        const ConsoleExit e = run_until_exit([&] { delete_record(ListCommand{"", 'd', record}); });
+        EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
+        EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
+    }
+    std::string init() const { return dir.read("init"); }
+};
+
+TEST_F(EditorTest, AddWritesANewLastRecord) {
+    type("Delta\r");
+    keys({' ', 0, 80, ' ', 13});  // Files and Games ticked, Enter
+    edit('a');
+    EXPECT_EQ(init(), count_bytes(4) + record_bytes("Alpha", 1, 0, 0x200) + record_bytes("Beta", 2, 1, 0) +
+                          record_bytes("Gamma", 4, 2, 0) + record_bytes("Delta", 3, 0, 0));
+}
+
+TEST_F(EditorTest, AddingShowsThePromptAndTheNewRecordsCategoriesStartEmpty) {
+    type("Delta\r");
+    keys({13});
+    edit('a');
+    EXPECT_EQ(init().substr(2 + 3 * 47), record_bytes("Delta", 0, 0, 0));
+}
+
+TEST_F(EditorTest, AbandonedAddsStoreNothing) {
+    struct Row {
+        const char* note;
+        std::string keys;
+    } rows[] = {
+        {"an empty name", "\r"},
+        {"Esc in the menu", "Delta\r \x1b"},
+        {"q in the menu", "Delta\r q"},
+        {"Ctrl+C in the menu", "Delta\r \x03"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const std::string before = init();
+        type(r.keys);
+        edit('a');
+        EXPECT_EQ(init(), before);
+        EXPECT_EQ(directory_count(), 3);
+    }
+}
+
+TEST_F(EditorTest, Edits) {
+    struct Row {
+        const char* note;
+        std::string keys;
+        std::string record;  // record 1 afterwards
+    } rows[] = {
+        {"name only", "Bravo\r\r", record_bytes("Bravo", 2, 1, 0)},
+        // Down, Space: Games off; Up, Right, Space: Amiga on.
+        {"categories only", "\r\x00\x50 \x00\x48\x00\x4d \r"s, record_bytes("Beta", 4, 1, 0)},
+        {"Esc in the menu keeps the categories but stores the name", "Bravo\r \x1b", record_bytes("Bravo", 2, 1, 0)},
+        {"PgDn, then a tick on page 1", "\r\x00\x51 \r"s, record_bytes("Beta", 2, 0, 0)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        SetUp();
+        type(r.keys);
+        edit('e', 1);
+        EXPECT_EQ(init().substr(2 + 47, 47), r.record);
+        EXPECT_EQ(init().size(), 2u + 3 * 47);
+    }
+}
+
+TEST_F(EditorTest, GroupMaskRidesThroughAnEdit) {
+    for (const char* keys : {"\r \r", "\r \x1b"}) {
+        SCOPED_TRACE(keys);
+        SetUp();
+        type(keys);
+        edit('e', 0);
+        EXPECT_EQ(init().substr(2 + 35 + 8, 4), std::string("\x00\x02\x00\x00", 4));
+    }
+}
+
+TEST_F(EditorTest, AnUntouchedRecordKeepsItsBytes) {
+    // Bytes after a name's zero are kept through a save of other changes.
+    std::string raw = record_bytes("Beta", 2, 1, 0);
+    raw.replace(10, 5, "junk!");
+    dir.write("init", count_bytes(2) + record_bytes("Alpha", 1, 0, 0) + raw);
+    ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
+    type("A\r\r");
+    edit('e', 0);
+    EXPECT_EQ(init().substr(2 + 47), raw);
+    EXPECT_EQ(init().substr(2, 47), record_bytes("A", 1, 0, 0));
+}
+
+TEST_F(EditorTest, ThePrompt) {
+    type("Bra");
+    keys({8, 'v', 0, 75, 'a', 0, 72, 'x', 13});  // Backspace and Left take back; Up is ignored
+    keys({13});
+    edit('e', 1);
+    EXPECT_EQ(init().substr(2 + 47, 5), "Brax\0"s);
+}
+
+TEST_F(EditorTest, PromptRowsAndEcho) {
+    type("Zed");
+    try {
+        edit_record(ListCommand{"", 'e', 1});
+    } catch (const ConsoleExit&) {
+    }
+    EXPECT_EQ(con_row_text(22).substr(4, 14), "BBS Name:  Zed");
+    EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 15);
+    g_program.selection = users_choice;
+}
+
+TEST(LineEditor, Limits) {
+    struct Row {
+        const char* note;
+        std::string keys;
+        std::string text;
+        int bells;
+    } rows[] = {
+        {"34 characters are held; the 35th rings", std::string(35, 'x') + "\r", std::string(34, 'x'), 1},
+        {"bell and line feed are refused", "a\ab\nc\r", "abc", 2},
+        {"other control codes and Esc are kept", "a\x1b\x01\x7f\r", "a\x1b\x01\x7f", 0},
+        {"backspace on nothing", "\b\bq\r", "q", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        con_start_headless();
+        con_push_keys(r.keys);
+        EXPECT_EQ(con_read_line(35), r.text);
+        EXPECT_EQ(g_console.screen.bells, r.bells);
+        // Echoed as glyphs: nothing moved the cursor but the characters.
+        EXPECT_EQ(g_console.screen.x, static_cast<int>(r.text.size()));
+        EXPECT_EQ(g_console.screen.y, 0);
+    }
+}
+
+TEST_F(EditorTest, Deletes) {
+    const std::string a = record_bytes("Alpha", 1, 0, 0x200), b = record_bytes("Beta", 2, 1, 0),
+                      c = record_bytes("Gamma", 4, 2, 0);
+    struct Row {
+        const char* note;
+        int record;
+        int answer;
+        std::string after;
+    } rows[] = {
+        {"the first, with Y", 0, 'Y', count_bytes(2) + b + c},
+        {"the middle, with y", 1, 'y', count_bytes(2) + a + c},
+        {"the last", 2, 'y', count_bytes(2) + a + b},
+        {"n keeps it", 1, 'n', count_bytes(3) + a + b + c},
+        {"Enter keeps it", 1, 13, count_bytes(3) + a + b + c},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        SetUp();
+        keys({r.answer});
+        remove(r.record);
+        EXPECT_EQ(init(), r.after);
+        const std::string prompt = "Delete BBS at arrow:  Are you sure?  ";
+        EXPECT_EQ(con_row_text(22).substr(4, prompt.size()), prompt);
+    }
+}
+
+TEST_F(EditorTest, TheLastBoardIsNeverDeleted) {
+    dir.write("init", count_bytes(1) + record_bytes("Only", 0, 0, 0));
+    ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
+    keys({'y'});
+    remove(0);
+    const std::string refusal = "You cannot delete the last BBS!  Press any key.";
+    EXPECT_EQ(con_row_text(22).substr(4, refusal.size()), refusal);
+    EXPECT_EQ(init(), count_bytes(1) + record_bytes("Only", 0, 0, 0));
+}
+
+// After a delete every board keeps its own advertisement.
+TEST_F(EditorTest, AdvertisementsFollowTheirBoards) {
+    for (int i = 0; i < 5; i++) g_program.directory.records.push_back(g_program.directory.records[0]);
+    ASSERT_TRUE(save_directory());
+    for (int i : {0, 1, 2, 4, 5, 7}) dir.write("file000" + std::to_string(i), "ad of " + std::to_string(i));
+    dir.write("file0001.deleted", "an earlier delete");
+    keys({'y'});
+    remove(1);
+    EXPECT_EQ(directory_count(), 7);
+    EXPECT_EQ(dir.read("file0000"), "ad of 0");
+    EXPECT_EQ(dir.read("file0001"), "ad of 2");
+    EXPECT_EQ(dir.read("file0002"), "<missing>") << "board 3 had no advertisement";
+    EXPECT_EQ(dir.read("file0003"), "ad of 4");
+    EXPECT_EQ(dir.read("file0004"), "ad of 5");
+    EXPECT_EQ(dir.read("file0005"), "<missing>");
+    EXPECT_EQ(dir.read("file0006"), "ad of 7");
+    EXPECT_EQ(dir.read("file0007"), "<missing>");
+    EXPECT_EQ(dir.read("file0001.deleted"), "an earlier delete");
+    EXPECT_EQ(dir.read("file0001.deleted.1"), "ad of 1");
+}
+
+int fail_writes(const char* step) { return std::strcmp(step, "write") == 0 ? ENOSPC : 0; }
+
+// A save that fails leaves the file and the directory in memory as they were.
+TEST_F(EditorTest, AFailedSaveChangesNothing) {
+    const std::string before = init();
+    const auto records = g_program.directory.records.size();
+    directory_save_step = fail_writes;
+    type("Delta\r\r");
+    keys({'x'});  // the key the failure waits for
+    edit('a');
+    type("Bravo\r\r");
+    keys({'x'});
+    edit('e', 1);
+    keys({'y', 'x'});
+    remove(0);
+    directory_save_step = nullptr;
+    EXPECT_NE(con_row_text(23).find("Could not save init: "), std::string::npos) << con_row_text(23);
+    EXPECT_NE(con_row_text(23).find("  Press any key."), std::string::npos);
+    EXPECT_EQ(con_attr_at(5, 23) & 0x0F, 12);
+    EXPECT_EQ(init(), before);
+    EXPECT_EQ(g_program.directory.records.size(), records);
+    EXPECT_EQ(record_name(g_program.directory.records[1]), "Beta");
+}
+
+TEST_F(EditorTest, AFullDirectoryRefusesAnAdd) {
+    g_program.directory.records.resize(kMaxRecords);
+    const std::string before = init();
+    keys({'x'});
+    edit('a');
+    EXPECT_NE(con_row_text(22).find("32767"), std::string::npos);
+    EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 12);
+    EXPECT_EQ(init(), before);
+}
+
+}  // namespace
