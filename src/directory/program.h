@@ -16,6 +16,7 @@ struct Program {
     int cursor_slot = 0;          ///< the list's arrow, 0-23, kept between visits
     int previous_slot = 0;        ///< where the list's arrow was last drawn
     std::string init_path = "init";
+    bool read_only = false;       ///< callers may browse but never change the directory
 };
 
 inline Program g_program;
