@@ -126,9 +126,9 @@ ListCommand list_screen(int& page_number) {
         return empty_list();
     }
     // After the list shrank (a narrower choice, a delete) the page may lie
-    // beyond the last: show the last one.
-    page_number = std::clamp(page_number, 0, p.last_page());
-    p.page = page_number;
+    // beyond the last: show the last one, and keep the page asked for, so
+    // that the list comes back there when it grows again.
+    p.page = std::clamp(page_number, 0, p.last_page());
     draw_page(p);
 
     int& slot = g_program.cursor_slot;
@@ -171,13 +171,13 @@ ListCommand list_screen(int& page_number) {
                 break;
             case '9':  // PgUp
                 if (p.page > 0) {
-                    p.page = --page_number;
+                    p.page = page_number = p.page - 1;
                     draw_page(p);
                 }
                 continue;
             case '3':  // PgDn
                 if (p.page < p.last_page()) {
-                    p.page = ++page_number;
+                    p.page = page_number = p.page + 1;
                     draw_page(p);
                 }
                 continue;

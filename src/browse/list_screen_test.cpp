@@ -156,9 +156,15 @@ TEST(ListScreen, PageBeyondTheLastAfterTheListShrank) {
     g_program.directory.records.resize(30);
     push({'e'});
     const ListCommand c = list_screen(page);
-    EXPECT_EQ(page, 1);
     EXPECT_EQ(c.record, 29);
     EXPECT_EQ(g_program.cursor_slot, 5);
+    EXPECT_EQ(page, 2) << "kept for when the list grows again";
+    EXPECT_TRUE(centered_on(23, "Last page - Press PG UP for previous screen."));
+
+    // Paging from the page shown.
+    push({0, 73, 'e'});
+    EXPECT_EQ(list_screen(page).record, 5);
+    EXPECT_EQ(page, 0);
 }
 
 TEST(ListScreen, NoMatches) {

@@ -5,6 +5,8 @@
 # Environment (set by CTest): DIALBOARD (the binary), DIALBOARD_SOURCE_DIR,
 # DIALBOARD_BUILD_DIR.
 set -euo pipefail
+# Names hold é and ü: let bash and the tools count characters, not bytes.
+export LC_ALL=C.UTF-8
 
 : "${DIALBOARD:?set DIALBOARD to the binary under test}"
 : "${DIALBOARD_SOURCE_DIR:?}"
@@ -63,7 +65,8 @@ screen_colours() { tm capture-pane -p -e -N -t e2e; }
 wait_for() {
   local text=$1 timeout=${2:-10} i
   for ((i = 0; i < timeout * 20; i++)); do
-    screen_text | grep -qF -- "$text" && return 0
+    # Not a pipe into grep -q: under pipefail its early exit would fail the pipe.
+    grep -qF -- "$text" <<<"$(screen_text)" && return 0
     sleep 0.05
   done
   fail "timed out waiting for '$text'"
@@ -73,7 +76,7 @@ wait_for() {
 wait_gone() {
   local text=$1 timeout=${2:-10} i
   for ((i = 0; i < timeout * 20; i++)); do
-    screen_text | grep -qF -- "$text" || return 0
+    grep -qF -- "$text" <<<"$(screen_text)" || return 0
     sleep 0.05
   done
   fail "timed out waiting for '$text' to go"
@@ -91,3 +94,34 @@ wait_file() {
 
 # Row N (1-25) of the window.
 row() { screen_text | sed -n "${1}p"; }
+
+# The names of the boards in an init file whose page masks share a bit with
+# MASK0 or MASK1 (all boards when both are 0), one per line, as CP437 bytes
+# shown in UTF-8 the way the program draws them.
+matching_names() {
+  local init=$1 mask0=$2 mask1=$3
+  od -An -tu1 -v -w47 -j2 "$init" | while read -r -a b; do
+    [ ${#b[@]} -eq 47 ] || continue
+    local p0=$((b[35] | b[36] << 8 | b[37] << 16 | b[38] << 24))
+    local p1=$((b[39] | b[40] << 8 | b[41] << 16 | b[42] << 24))
+    if [ $((mask0 | mask1)) -ne 0 ] && [ $((p0 & mask0)) -eq 0 ] && [ $((p1 & mask1)) -eq 0 ]; then
+      continue
+    fi
+    local name="" i
+    for ((i = 0; i < 34 && b[i] != 0; i++)); do name+=$(printf "\\$(printf %03o "${b[i]}")"); done
+    printf '%s\n' "$name" | iconv -f CP437 -t UTF-8
+  done
+}
+
+# The board names on the list screen on show, one per line: the left
+# column of rows 9-20, then the right column.
+listed_names() {
+  local screen line left=() right=()
+  screen=$(screen_text)
+  # Bash counts characters (cut counts bytes), names may hold é and ü.
+  while IFS= read -r line; do
+    left+=("${line:4:36}")
+    right+=("${line:44:36}")
+  done < <(sed -n '9,20p' <<<"$screen")
+  printf '%s\n' "${left[@]}" "${right[@]}" | sed 's/ *$//' | grep -v '^$' || true
+}
