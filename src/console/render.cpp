@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -94,57 +95,94 @@ Cell canonical(const Cell& c) {
     return c;
 }
 
+// The parameters of the SGR that takes the terminal from attribute `p`
+// (-1: unknown) to `a`; returns how many were put in `params`.
+int sgr_params(Charset cs, int p, int a, int params[6]) {
+    int n = 0;
+    if (a == p) return 0;
+    const int fg_base = 30 + kAnsiColour[fg_of(a) & 7];
+    const int bg = 40 + kAnsiColour[bg_of(a)];
+    if (cs == Charset::kUtf8) {
+        const int fg = (fg_of(a) & 8) ? fg_base + 60 : fg_base;
+        if (p < 0) {
+            params[n++] = 0;
+            params[n++] = fg;
+            params[n++] = bg;
+            if (blink_of(a)) params[n++] = 5;
+        } else {
+            if (fg_of(a) != fg_of(p)) params[n++] = fg;
+            if (bg_of(a) != bg_of(p)) params[n++] = bg;
+            if (blink_of(a) != blink_of(p)) params[n++] = blink_of(a) ? 5 : 25;
+        }
+        return n;
+    }
+    // ANSI-BBS clients know no 22 or 25: turning bold or blink off takes a
+    // reset, after which everything is set again.
+    const bool reset = p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) || (blink_of(p) && !blink_of(a));
+    if (reset) {
+        params[n++] = 0;
+        if (fg_of(a) & 8) params[n++] = 1;
+        if (blink_of(a)) params[n++] = 5;
+        params[n++] = fg_base;
+        params[n++] = bg;
+    } else {
+        if ((fg_of(a) & 8) && !(fg_of(p) & 8)) params[n++] = 1;
+        if (blink_of(a) && !blink_of(p)) params[n++] = 5;
+        if ((fg_of(a) & 7) != (fg_of(p) & 7)) params[n++] = fg_base;
+        if (bg_of(a) != bg_of(p)) params[n++] = bg;
+    }
+    return n;
+}
+
+std::string sgr_bytes(Charset cs, int p, int a) {
+    int params[6];
+    const int n = sgr_params(cs, p, a, params);
+    if (n == 0) return "";
+    std::string s = "\x1b[";
+    for (int i = 0; i < n; i++) {
+        if (i > 0) s += ';';
+        append_number(s, params[i]);
+    }
+    return s + 'm';
+}
+
+size_t sgr_length(Charset cs, int p, int a) {
+    int params[6];
+    const int n = sgr_params(cs, p, a, params);
+    if (n == 0) return 0;
+    size_t len = 2 + static_cast<size_t>(n);  // ESC [, separators and the final m
+    for (int i = 0; i < n; i++) len += params[i] >= 10 ? (params[i] >= 100 ? 3 : 2) : 1;
+    return len;
+}
+
+// The ways to draw a cell that look like it. What a drawing does not show
+// (a blank's foreground and blink, a full block's background) is free: it
+// is taken from the attribute before, or from the one wanted next, so that
+// one SGR can serve both. Returns how many were put in `out`.
+int drawings(const Cell& c, int before, int next, Cell out[4]) {
+    const Cell look = canonical(c);
+    int n = 0;
+    if (look.ch == ' ') {
+        for (int from : {before, next}) {
+            if (from < 0) from = 0x07;
+            out[n++] = Cell{' ', static_cast<uint8_t>((from & 0x8F) | look.attr)};
+            out[n++] = Cell{kFullBlock, static_cast<uint8_t>((from & 0x70) | bg_of(look.attr))};
+        }
+    } else {
+        out[n++] = c;
+        if (other_half(c.ch) && (c.attr & 0x88) == 0) out[n++] = Cell{other_half(c.ch), swapped_colours(c.attr)};
+    }
+    return n;
+}
+
 struct Frame {
     Renderer& r;
     std::string& out;
 
     // ---- attributes ------------------------------------------------------
 
-    // The SGR that takes the terminal from attribute `p` (-1: unknown) to `a`.
-    std::string sgr_bytes(int p, int a) const {
-        if (a == p) return "";
-        std::string params;
-        auto add = [&](int n) {
-            if (!params.empty()) params += ';';
-            append_number(params, n);
-        };
-        const int fg_base = 30 + kAnsiColour[fg_of(a) & 7];
-        const int bg = 40 + kAnsiColour[bg_of(a)];
-        if (r.charset == Charset::kUtf8) {
-            const int fg = (fg_of(a) & 8) ? fg_base + 60 : fg_base;
-            if (p < 0) {
-                add(0);
-                add(fg);
-                add(bg);
-                if (blink_of(a)) add(5);
-            } else {
-                if (fg_of(a) != fg_of(p)) add(fg);
-                if (bg_of(a) != bg_of(p)) add(bg);
-                if (blink_of(a) != blink_of(p)) add(blink_of(a) ? 5 : 25);
-            }
-        } else {
-            // ANSI-BBS clients know no 22 or 25: turning bold or blink off
-            // takes a reset, after which everything is set again.
-            const bool reset = p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) ||
-                               (blink_of(p) && !blink_of(a));
-            if (reset) {
-                add(0);
-                if (fg_of(a) & 8) add(1);
-                if (blink_of(a)) add(5);
-                add(fg_base);
-                add(bg);
-            } else {
-                if ((fg_of(a) & 8) && !(fg_of(p) & 8)) add(1);
-                if (blink_of(a) && !blink_of(p)) add(5);
-                if ((fg_of(a) & 7) != (fg_of(p) & 7)) add(fg_base);
-                if (bg_of(a) != bg_of(p)) add(bg);
-            }
-        }
-        return "\x1b[" + params + 'm';
-    }
-
     void set_attr(int a) {
-        out += sgr_bytes(r.sgr, a);
+        out += sgr_bytes(r.charset, r.sgr, a);
         r.sgr = a;
     }
 
@@ -153,35 +191,6 @@ struct Frame {
     int erase_attr(const Cell& blank) const {
         const int keep = r.sgr < 0 ? 0x07 : r.sgr;
         return (keep & 0x8F) | (canonical(blank).attr & 0x70);
-    }
-
-    // The cheapest way to draw the cell's look from the terminal's present
-    // attribute: what a drawing does not show (a blank's foreground, a full
-    // block's background) is left as it is, and a half block may be drawn
-    // the other way round.
-    Cell choose(const Cell& c) const {
-        const Cell look = canonical(c);
-        const int keep = r.sgr < 0 ? 0x07 : r.sgr;
-        Cell options[2];
-        int n = 0;
-        if (look.ch == ' ') {
-            options[n++] = Cell{' ', static_cast<uint8_t>((keep & 0x8F) | look.attr)};
-            options[n++] = Cell{kFullBlock, static_cast<uint8_t>((keep & 0x70) | bg_of(look.attr))};
-        } else {
-            options[n++] = c;
-            if (other_half(c.ch) && (c.attr & 0x88) == 0)
-                options[n++] = Cell{other_half(c.ch), swapped_colours(c.attr)};
-        }
-        Cell best = options[0];
-        size_t best_cost = SIZE_MAX;
-        for (int i = 0; i < n; i++) {
-            const size_t cost = sgr_bytes(r.sgr, options[i].attr).size() + glyph_size(options[i].ch);
-            if (cost < best_cost) {
-                best = options[i];
-                best_cost = cost;
-            }
-        }
-        return best;
     }
 
     // ---- cursor motion ---------------------------------------------------
@@ -247,9 +256,8 @@ struct Frame {
             out += static_cast<char>(render_cp437_byte(ch));
     }
 
-    // Writes the cell at (x, y), the cursor standing there.
-    void write_cell(int x, int y, const Cell& c) {
-        const Cell drawn = choose(c);
+    // Writes a cell as drawn, the cursor standing on it.
+    void put_cell(int x, int y, const Cell& drawn) {
         set_attr(drawn.attr);
         put_glyph(drawn.ch);
         r.front[y][x] = drawn;
@@ -261,29 +269,55 @@ struct Frame {
         }
     }
 
-    // Bytes to reach column x of row y by rewriting the unchanged cells
-    // from the cursor, or -1 when that would need an attribute change.
-    long rewrite_cost(const Cell* row, int x, int y) const {
-        if (r.cy != y || r.cx < 0 || r.cx > x || r.sgr < 0) return -1;
-        long cost = 0;
-        for (int i = r.cx; i < x; i++) {
-            if (choose(row[i]).attr != r.sgr) return -1;
-            cost += static_cast<long>(glyph_size(row[i].ch));
-        }
-        return cost;
-    }
-
-    void reach(const Cell* row, int x, int y) {
-        const long rewrite = rewrite_cost(row, x, y);
-        if (rewrite >= 0) {
-            std::string move = r.cy >= 0 ? relative_move(x, y) : absolute_move(x, y);
-            if (rewrite <= static_cast<long>(move.size())) {
-                for (int i = r.cx; i < x; i++) write_cell(i, y, row[i]);
-                return;
+    // Writes row[from..to) one after another from the cursor, standing at
+    // `from`, choosing for each cell the drawing that makes the fewest
+    // bytes over the whole run: the states are the attribute left behind.
+    void write_run(const Cell* row, int y, int from, int to) {
+        struct State {
+            int attr;
+            size_t cost;
+            int before;  // index of the state at the cell before
+            Cell drawn;
+        };
+        std::vector<std::vector<State>> steps(static_cast<size_t>(to - from));
+        const std::vector<State> entry{State{r.sgr, 0, -1, Cell{}}};
+        for (int x = from; x < to; x++) {
+            // The attribute the next inked cell wants, for the free parts.
+            int next = -1;
+            for (int k = x + 1; k < to && next < 0; k++)
+                if (canonical(row[k]).ch != ' ') next = row[k].attr;
+            const auto& prev = x == from ? entry : steps[static_cast<size_t>(x - from - 1)];
+            auto& cur = steps[static_cast<size_t>(x - from)];
+            for (size_t i = 0; i < prev.size(); i++) {
+                Cell options[4];
+                const int n = drawings(row[x], prev[i].attr, next, options);
+                for (int o = 0; o < n; o++) {
+                    const size_t cost = prev[i].cost + sgr_length(r.charset, prev[i].attr, options[o].attr) +
+                                        glyph_size(options[o].ch);
+                    auto same = std::find_if(cur.begin(), cur.end(),
+                                             [&](const State& st) { return st.attr == options[o].attr; });
+                    if (same == cur.end())
+                        cur.push_back(State{options[o].attr, cost, static_cast<int>(i), options[o]});
+                    else if (cost < same->cost)
+                        *same = State{options[o].attr, cost, static_cast<int>(i), options[o]};
+                }
             }
         }
-        move_to(x, y);
+        std::vector<Cell> plan(static_cast<size_t>(to - from));
+        const auto& last = steps.back();
+        int at = static_cast<int>(std::min_element(last.begin(), last.end(),
+                                                   [](const State& a, const State& b) { return a.cost < b.cost; }) -
+                                  last.begin());
+        for (int x = to - 1; x >= from; x--) {
+            const State& st = steps[static_cast<size_t>(x - from)][static_cast<size_t>(at)];
+            plan[static_cast<size_t>(x - from)] = st.drawn;
+            at = st.before;
+        }
+        for (int x = from; x < to; x++) put_cell(x, y, plan[static_cast<size_t>(x - from)]);
     }
+
+    // Bytes to step the cursor `n` columns right.
+    static size_t forward_cost(int n) { return n == 1 ? 3 : n < 10 ? 4 : 5; }
 
     // ---- whole rows and screens -------------------------------------------
 
@@ -314,10 +348,25 @@ struct Frame {
         // Erasing costs a move and three bytes; writing blanks one byte each.
         const bool erase_tail = changed_in_tail > 3;
         const int end = erase_tail ? first_changed_in_tail : kScreenCols;
-        for (int x = 0; x < end; x++) {
-            if (cells_look_same(r.front[y][x], row[x])) continue;
-            reach(row, x, y);
-            write_cell(x, y, row[x]);
+        // Changed cells close together make one run, the cells between them
+        // written again when that is cheaper than stepping over them.
+        int x = 0;
+        while (x < end) {
+            if (cells_look_same(r.front[y][x], row[x])) {
+                x++;
+                continue;
+            }
+            int run_end = x + 1;
+            for (int next = run_end; next < end; next++) {
+                if (cells_look_same(r.front[y][next], row[next])) continue;
+                size_t gap = 0;
+                for (int g = run_end; g < next; g++) gap += canonical(row[g]).ch == ' ' ? 1 : glyph_size(row[g].ch);
+                if (gap > forward_cost(next - run_end)) break;
+                run_end = next + 1;
+            }
+            move_to(x, y);
+            write_run(row, y, x, run_end);
+            x = run_end;
         }
         if (erase_tail) erase_line_from(first_changed_in_tail, y, row[kScreenCols - 1]);
     }
