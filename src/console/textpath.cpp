@@ -21,6 +21,16 @@ int param(const TextPath& p, int i, int min, int def) {
     return std::max(p.params[i], min);
 }
 
+// ESC[s and ESC 7 keep the cursor; ESC[u and ESC 8 bring it back.
+void save_cursor(TextPath& p, const Screen& s) {
+    p.saved_x = s.x;
+    p.saved_y = s.y;
+}
+void restore_cursor(const TextPath& p, Screen& s) {
+    s.x = p.saved_x;
+    s.y = p.saved_y;
+}
+
 void compose_attr(TextPath& p) {
     // Brightness belongs to the foreground even when reversed, as blink
     // stays bit 7: the PC has no bright backgrounds with blink enabled.
@@ -99,14 +109,8 @@ void csi_dispatch(TextPath& p, Screen& s, uint8_t final) {
         case 'B': s.y = std::min(s.y + param(p, 0, 1, 1), kScreenRows - 1); break;
         case 'C': s.x = std::min(s.x + param(p, 0, 1, 1), kScreenCols - 1); break;
         case 'D': s.x = std::max(s.x - param(p, 0, 1, 1), 0); break;
-        case 's':
-            p.saved_x = s.x;
-            p.saved_y = s.y;
-            break;
-        case 'u':
-            s.x = p.saved_x;
-            s.y = p.saved_y;
-            break;
+        case 's': save_cursor(p, s); break;
+        case 'u': restore_cursor(p, s); break;
         case 'J':
             switch (param(p, 0, 0, 0)) {
                 case 0: screen_erase(s, here, last, p.attr); break;
@@ -197,14 +201,8 @@ void escape_byte(TextPath& p, Screen& s, uint8_t ch) {
         case 'X':
         case '^':
         case '_': p.state = State::kString; break;
-        case '7':
-            p.saved_x = s.x;
-            p.saved_y = s.y;
-            break;
-        case '8':
-            s.x = p.saved_x;
-            s.y = p.saved_y;
-            break;
+        case '7': save_cursor(p, s); break;
+        case '8': restore_cursor(p, s); break;
         default: break;  // ESC c, ESC D, ESC M...: swallowed
     }
 }
