@@ -9,6 +9,20 @@
 #include "selection/selection_menu.h"
 #include "shell/helpers.h"
 
+namespace {
+
+// Callers of a door may browse but never change the directory: the
+// editor's keys only say so, on the list, until the next key.
+void read_only_notice() {
+    con_set_color(12);
+    put_centered(21, "This directory is read-only.  Press any key.");
+    con_read_key();
+}
+
+bool is_editor_key(int key) { return key == 'a' || key == 'e' || key == 'd'; }
+
+}  // namespace
+
 void show_introduction() {
     con_clear();
     show_text_file("intro");
@@ -58,7 +72,12 @@ void main_loop() {
             show_advertisement(command.file);
             continue;
         }
-        switch (std::tolower(command.key)) {
+        const int key = std::tolower(command.key);
+        if (g_program.read_only && is_editor_key(key)) {
+            read_only_notice();
+            continue;
+        }
+        switch (key) {
             case 3:
             case 27: goodbye_screen();
             case 'a':

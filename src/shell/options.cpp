@@ -1,0 +1,156 @@
+#include "shell/options.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#ifndef DIALBOARD_VERSION
+#define DIALBOARD_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: dialboard [OPTION]... [DIRECTORY]\n"
+    "Browse a directory of bulletin board systems on an 80 x 25 colour screen.\n"
+    "The files (init, intro, select.0, select.1, file0000, ...) are read in\n"
+    "DIRECTORY, or in the current directory.\n"
+    "\n"
+    "  -C, --directory=DIR  run in DIR, as the DIRECTORY operand does\n"
+    "      --charset=SET    output encoding: utf8, cp437 or auto (the default);\n"
+    "                       auto is UTF-8 when standard output is a terminal and\n"
+    "                       the locale's codeset is UTF-8, and CP437 otherwise\n"
+    "                       (a BBS door's socket or pipe)\n"
+    "      --read-only      browse only: A, E and D change nothing and init is\n"
+    "                       never written (for callers of a door)\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the session ends (a hang-up too), 1 when init cannot\n"
+    "be opened or the terminal cannot be set up, 2 for bad usage.\n";
+
+constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
+
+// Values for the options that have no short form.
+enum { kCharset = 256, kReadOnly };
+
+constexpr option kLongOptions[] = {
+    {"directory", required_argument, nullptr, 'C'},
+    {"charset", required_argument, nullptr, kCharset},
+    {"read-only", no_argument, nullptr, kReadOnly},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Leading '-': operands come back in order as value 1, so that the element
+// being read is always argv[optind] at the call; ':' reports a missing
+// value apart from an unknown option.
+constexpr const char* kShortOptions = "-:C:hV";
+
+struct CharsetName {
+    const char* name;
+    CharsetChoice choice;
+};
+
+constexpr CharsetName kCharsets[] = {
+    {"auto", CharsetChoice::kAuto},
+    {"utf8", CharsetChoice::kUtf8},
+    {"utf-8", CharsetChoice::kUtf8},
+    {"cp437", CharsetChoice::kCp437},
+};
+
+bool charset_from_name(const char* name, CharsetChoice& choice) {
+    for (const CharsetName& c : kCharsets) {
+        if (strcasecmp(name, c.name) == 0) {
+            choice = c.choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+ParsedOptions usage_error(const std::string& line) {
+    ParsedOptions p;
+    p.run = false;
+    p.status = 2;
+    p.err = "dialboard: " + line + "\n" + std::string(kTryHelp);
+    return p;
+}
+
+ParsedOptions finish_with(std::string_view text) {
+    ParsedOptions p;
+    p.run = false;
+    p.out = text;
+    return p;
+}
+
+// The option as the user wrote it: a long one up to its '=', a short one
+// from getopt's optopt.
+std::string option_named(const char* element, int code) {
+    if (std::strncmp(element, "--", 2) == 0)
+        return std::string(element, std::strcspn(element, "="));
+    return std::string("-") + static_cast<char>(code);
+}
+
+// Each directory is taken from the one before, as `git -C a -C b` does.
+void add_directory(std::string& directory, const char* step) {
+    directory = (std::filesystem::path(directory) / step).string();
+}
+
+}  // namespace
+
+ParsedOptions options_parse(int argc, char* argv[]) {
+    ParsedOptions p;
+    bool have_operand = false;
+    optind = 0;  // GNU: start afresh, whatever an earlier parse left
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind;
+        const char* element = at < argc ? argv[at] : "";
+        const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (code == -1) break;
+        switch (code) {
+            case 'h': return finish_with(kHelp);
+            case 'V': return finish_with("dialboard " DIALBOARD_VERSION "\n");
+            case 'C': add_directory(p.options.directory, optarg); break;
+            case kReadOnly: p.options.read_only = true; break;
+            case kCharset:
+                if (!charset_from_name(optarg, p.options.charset))
+                    return usage_error("unknown charset '" + std::string(optarg) +
+                                       "' (use utf8, cp437 or auto)");
+                break;
+            case 1:
+                if (have_operand) return usage_error("extra operand '" + std::string(optarg) + "'");
+                have_operand = true;
+                add_directory(p.options.directory, optarg);
+                break;
+            case ':':
+                return usage_error("option '" + option_named(element, optopt) + "' needs a value");
+            default:
+                // A long option given a value it does not take comes back
+                // with its own code in optopt; an unknown one with 0.
+                if (std::strncmp(element, "--", 2) == 0 && optopt != 0)
+                    return usage_error("option '" + option_named(element, optopt) +
+                                       "' takes no value");
+                return usage_error("unknown option '" + option_named(element, optopt) + "'");
+        }
+    }
+    // What follows "--" is operands too.
+    for (int i = optind; i < argc; i++) {
+        if (have_operand) return usage_error("extra operand '" + std::string(argv[i]) + "'");
+        have_operand = true;
+        add_directory(p.options.directory, argv[i]);
+    }
+    return p;
+}
+
+std::string options_enter_directory(const Options& options) {
+    if (options.directory.empty()) return "";
+    if (chdir(options.directory.c_str()) == 0) return "";
+    return "dialboard: cannot run in '" + options.directory + "': " + std::strerror(errno) + "\n";
+}

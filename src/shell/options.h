@@ -1,0 +1,36 @@
+// The command line: which directory to run in, the output encoding, and
+// whether callers may change the directory. Parsing is kept apart from
+// acting on it, so that every case can be checked without a terminal.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+/// What the user asked for. With no arguments: the current directory,
+/// the encoding chosen by the console, the editor open.
+struct Options {
+    std::string directory;  ///< where to run; "" for the current directory
+    CharsetChoice charset = CharsetChoice::kAuto;
+    bool read_only = false;
+};
+
+/// The outcome of parsing: run with `options`, or end at once with
+/// `status`, writing `out` to standard output and `err` to standard error.
+struct ParsedOptions {
+    bool run = true;
+    Options options;
+    int status = 0;   ///< 0 after --help and --version, 2 for bad usage
+    std::string out;  ///< the help or version text
+    std::string err;  ///< one line naming the fault, then "Try 'dialboard --help'."
+};
+
+/// Parses the arguments with getopt_long (argv[0] is the program's name).
+/// Never fails: bad usage comes back as run == false with status 2. Touches
+/// neither the terminal nor the file system; getopt's own messages are off.
+ParsedOptions options_parse(int argc, char* argv[]);
+
+/// Enters the directory the options name, if any. Returns "" on success,
+/// or the one line to show on standard error (the directory and why it
+/// cannot be entered); the current directory is then unchanged.
+std::string options_enter_directory(const Options& options);

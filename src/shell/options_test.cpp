@@ -1,0 +1,254 @@
+#include "shell/options.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "shell/helpers.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+// Parses `args` as if typed after the program's name.
+ParsedOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "dialboard");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return options_parse(static_cast<int>(args.size()), argv.data());
+}
+
+std::string usage(const std::string& line) {
+    return "dialboard: " + line + "\nTry 'dialboard --help'.\n";
+}
+
+constexpr CharsetChoice kAuto = CharsetChoice::kAuto;
+constexpr CharsetChoice kUtf8 = CharsetChoice::kUtf8;
+constexpr CharsetChoice kCp437 = CharsetChoice::kCp437;
+
+TEST(Options, RunsWithWhatTheCommandLineAsks) {
+    struct Row {
+        const char* note;
+        std::vector<std::string> args;
+        std::string directory;
+        CharsetChoice charset;
+        bool read_only;
+    } rows[] = {
+        {"no arguments: as before", {}, "", kAuto, false},
+        {"-C", {"-C", "dir"}, "dir", kAuto, false},
+        {"-C joined", {"-Cdir"}, "dir", kAuto, false},
+        {"--directory=", {"--directory=dir"}, "dir", kAuto, false},
+        {"a directory operand", {"dir"}, "dir", kAuto, false},
+        {"each -C from the one before, as git does", {"-C", "a", "-C", "b"}, "a/b", kAuto, false},
+        {"an absolute directory starts afresh", {"-C", "a", "-C", "/srv"}, "/srv", kAuto, false},
+        {"the operand goes on from -C", {"-C", "a", "b"}, "a/b", kAuto, false},
+        {"-C with an empty name stays here", {"-C", ""}, "", kAuto, false},
+        {"--charset=utf8", {"--charset=utf8"}, "", kUtf8, false},
+        {"--charset=UTF-8", {"--charset=UTF-8"}, "", kUtf8, false},
+        {"--charset cp437, value apart", {"--charset", "cp437"}, "", kCp437, false},
+        {"--charset=auto after another", {"--charset=cp437", "--charset=auto"}, "", kAuto, false},
+        {"--read-only", {"--read-only"}, "", kAuto, true},
+        {"an unambiguous abbreviation", {"--read"}, "", kAuto, true},
+        {"options after the operand", {"dir", "--read-only", "--charset=cp437"}, "dir", kCp437,
+         true},
+        {"after --, a name like an option is a directory", {"--", "-x"}, "-x", kAuto, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const ParsedOptions p = parse(r.args);
+        ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.directory, r.directory);
+        EXPECT_EQ(p.options.charset, r.charset);
+        EXPECT_EQ(p.options.read_only, r.read_only);
+        EXPECT_EQ(p.out + p.err, "");
+    }
+}
+
+const std::string kHelp = "Usage: dialboard [OPTION]... [DIRECTORY]";
+const std::string kVersion = "dialboard <version>";
+
+TEST(Options, EndsAtOnceWithTextAndStatus) {
+    struct Row {
+        const char* note;
+        std::vector<std::string> args;
+        int status;
+        std::string out;  ///< its first line; kHelp, kVersion or ""
+        std::string err;
+    } rows[] = {
+        {"-h", {"-h"}, 0, kHelp, ""},
+        {"--help, whatever follows", {"--help", "--bogus"}, 0, kHelp, ""},
+        {"-V", {"-V"}, 0, kVersion, ""},
+        {"--version after other options", {"--read-only", "--version"}, 0, kVersion, ""},
+        {"unknown long option", {"--bogus"}, 2, "", usage("unknown option '--bogus'")},
+        {"unknown long option, a value", {"--bogus=1"}, 2, "", usage("unknown option '--bogus'")},
+        {"unknown short option", {"-x"}, 2, "", usage("unknown option '-x'")},
+        {"unknown short option in a cluster", {"-xh"}, 2, "", usage("unknown option '-x'")},
+        {"an error before --help wins", {"-x", "--help"}, 2, "", usage("unknown option '-x'")},
+        {"-C without its directory", {"-C"}, 2, "", usage("option '-C' needs a value")},
+        {"--directory without one", {"--directory"}, 2, "",
+         usage("option '--directory' needs a value")},
+        {"--charset without a value", {"--charset"}, 2, "",
+         usage("option '--charset' needs a value")},
+        {"an unknown charset", {"--charset=latin1"}, 2, "",
+         usage("unknown charset 'latin1' (use utf8, cp437 or auto)")},
+        {"--read-only given a value", {"--read-only=yes"}, 2, "",
+         usage("option '--read-only' takes no value")},
+        {"two directories", {"a", "b"}, 2, "", usage("extra operand 'b'")},
+        {"two directories, one after --", {"a", "--", "b"}, 2, "", usage("extra operand 'b'")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const ParsedOptions p = parse(r.args);
+        EXPECT_FALSE(p.run);
+        EXPECT_EQ(p.status, r.status);
+        EXPECT_EQ(p.err, r.err);
+        if (r.out == kVersion) {
+            const std::regex version("dialboard [0-9]+\\.[0-9]+(\\.[0-9]+)*\n");
+            EXPECT_TRUE(std::regex_match(p.out, version)) << p.out;
+        } else if (r.status == 0) {
+            EXPECT_EQ(p.out.substr(0, p.out.find('\n')), r.out);
+            EXPECT_EQ(p.out.back(), '\n');
+        } else {
+            EXPECT_EQ(p.out, "");
+        }
+    }
+}
+
+TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
+    const std::string help = parse({"--help"}).out;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    EXPECT_NE(help.find("auto is UTF-8 when standard output is a terminal"), std::string::npos);
+    EXPECT_NE(help.find("--read-only"), std::string::npos);
+}
+
+TEST(Options, EnteringTheDirectory) {
+    ScratchDir dir;
+    std::filesystem::create_directory("boards");
+    dir.write("plain-file", "x");
+    struct Row {
+        const char* note;
+        std::string directory;
+        std::string error;  ///< "" when entered
+    } rows[] = {
+        {"none named: stays", "", ""},
+        {"missing", "nowhere", "dialboard: cannot run in 'nowhere': No such file or directory\n"},
+        {"a file", "plain-file", "dialboard: cannot run in 'plain-file': Not a directory\n"},
+        {"a directory", "boards", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        std::filesystem::current_path(dir.path);
+        Options o;
+        o.directory = r.directory;
+        EXPECT_EQ(options_enter_directory(o), r.error);
+        const bool entered = r.error.empty() && !r.directory.empty();
+        const std::filesystem::path expected =
+            std::filesystem::path(dir.path) / (entered ? r.directory : "");
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(expected));
+    }
+}
+
+// --read-only: the editor's keys on the list.
+
+std::string init_of(int count) {
+    std::string bytes{static_cast<char>(count), 0};
+    for (int i = 0; i < count; i++) {
+        std::string record(47, '\0');
+        record.replace(0, 9, fixture_name(i));
+        bytes += record;
+    }
+    return bytes;
+}
+
+const std::set<std::string> kFolderFiles = {"init",     "intro",    "select.0",
+                                            "file0000", "file0001", "file0002"};
+
+// A writable directory of three boards, each with its advertisement, and a
+// selection page whose menu Enter accepts at once.
+struct Folder : ScratchDir {
+    explicit Folder(bool read_only) {
+        fixture_program(0);
+        g_program.read_only = read_only;
+        write("init", init_of(3));
+        write("intro", "Welcome\r\n");
+        write("select.0", "--options--\n5\n1\nFirst\n");
+        for (int i = 0; i < 3; i++) write("file000" + std::to_string(i), "ad " + std::to_string(i));
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
+    const std::string notice = "This directory is read-only.  Press any key.";
+    for (int key : {'a', 'e', 'd'}) {
+        SCOPED_TRACE(static_cast<char>(key));
+        {
+            Folder folder(true);
+            con_push_keys({' ', key});
+            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // waiting on the notice
+            EXPECT_TRUE(centered_on(21, notice));
+            // Light red on the list's blue.
+            EXPECT_EQ(con_attr_at(centered_column(notice), 21), 0x1C);
+            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");  // over the list, which stays
+            EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
+        }
+        {
+            Folder folder(true);
+            con_push_keys({' ', key, 'x'});
+            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list
+            EXPECT_EQ(con_row_text(21), std::string(80, ' '));
+            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
+        }
+    }
+}
+
+TEST(ReadOnly, AddEditAndDeleteChangeNothingEvenWithAWritableInit) {
+    struct Row {
+        const char* note;
+        std::string keys;  ///< what would change the directory if the editor ran
+        int count_without;  ///< boards after the same keys without --read-only
+    } rows[] = {
+        {"add", "aNew board\r\r", 4},
+        {"edit", "eRenamed\r\r", 3},
+        {"delete", "dy", 2},
+    };
+    for (const Row& r : rows) {
+        for (bool read_only : {true, false}) {
+            SCOPED_TRACE(std::string(r.note) + (read_only ? " read-only" : " editor (control)"));
+            Folder folder(read_only);
+            const std::string before = folder.read("init");
+            struct stat st_before {};
+            ASSERT_EQ(stat("init", &st_before), 0);
+            con_push_keys(" ");
+            con_push_keys(r.keys);
+            run_until_exit(main_loop);
+            struct stat st_after {};
+            ASSERT_EQ(stat("init", &st_after), 0);
+            if (read_only) {
+                EXPECT_EQ(folder.read("init"), before);
+                EXPECT_EQ(folder.files(), kFolderFiles);  // no temporary file, no backup
+                EXPECT_EQ(st_after.st_ino, st_before.st_ino);
+                EXPECT_EQ(st_after.st_mtim.tv_sec, st_before.st_mtim.tv_sec);
+                EXPECT_EQ(st_after.st_mtim.tv_nsec, st_before.st_mtim.tv_nsec);
+                EXPECT_EQ(directory_count(), 3);
+            } else {
+                EXPECT_NE(folder.read("init"), before);
+                EXPECT_EQ(directory_count(), r.count_without);
+            }
+        }
+    }
+}
+
+}  // namespace

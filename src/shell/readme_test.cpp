@@ -1,0 +1,93 @@
+// The README's pictures of the screens are what the program draws: each
+// fenced block after a "<!-- screen: NAME -->" line must equal the rows of
+// that screen, drawn headless by the real command loop on a copy of the
+// sample directory. DIALBOARD_UPDATE_README=1 rewrites the blocks instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/cp437.h"
+#include "fixtures.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+const std::string kReadme = std::string(DIALBOARD_SOURCE_DIR) + "/README.md";
+
+struct Capture {
+    const char* name;
+    std::string keys;  ///< from the start: the introduction, then the way there
+};
+
+const Capture kCaptures[] = {
+    {"list", " "},
+    {"selection", " s"},
+    {"advertisement", " \r"},
+};
+
+// The screen as text: CP437 shown in UTF-8, each row without its trailing
+// blanks, and no blank rows at the end.
+std::string screen_text() {
+    std::string text;
+    for (int row = 1; row <= 25; row++) {
+        std::string line = cp437_to_utf8(con_row_text(row));
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+    return text;
+}
+
+std::string draw(const Capture& c) {
+    ScratchDir dir;
+    std::filesystem::copy(std::string(DIALBOARD_SOURCE_DIR) + "/sample", dir.path,
+                          std::filesystem::copy_options::recursive);
+    fixture_program(0);
+    con_push_keys(c.keys);
+    EXPECT_TRUE(run_until_exit(main_loop).input_ended) << c.name << ": the program ended";
+    return screen_text();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where the block of `name` stands in `readme`: its first byte and its
+// length, closing fence not included. npos when the README has none.
+std::pair<size_t, size_t> find_block(const std::string& readme, const std::string& name) {
+    const std::string marker = "<!-- screen: " + name + " -->\n```text\n";
+    const size_t at = readme.find(marker);
+    if (at == std::string::npos) return {std::string::npos, 0};
+    const size_t start = at + marker.size();
+    const size_t end = readme.find("\n```\n", start - 1);
+    if (end == std::string::npos) return {std::string::npos, 0};
+    return {start, end + 1 - start};
+}
+
+TEST(Readme, ScreenCapturesAreWhatTheProgramDraws) {
+    std::string readme = read_file(kReadme);
+    ASSERT_FALSE(readme.empty()) << "cannot read " << kReadme;
+    const char* update = std::getenv("DIALBOARD_UPDATE_README");
+    const bool updating = update && std::string(update) == "1";
+    for (const Capture& c : kCaptures) {
+        SCOPED_TRACE(c.name);
+        const std::string drawn = draw(c);
+        const auto [start, length] = find_block(readme, c.name);
+        ASSERT_NE(start, std::string::npos)
+            << "README.md has no block after <!-- screen: " << c.name << " -->";
+        if (updating)
+            readme.replace(start, length, drawn);
+        else
+            EXPECT_EQ(readme.substr(start, length), drawn)
+                << "README.md shows another " << c.name
+                << " screen; DIALBOARD_UPDATE_README=1 dialboard_test --gtest_filter=Readme.* "
+                   "rewrites it";
+    }
+    if (updating) std::ofstream(kReadme, std::ios::binary) << readme;
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix: the program, its manual page and
+# the sample are where a user looks for them, and the installed program,
+# run on a copy of the installed sample as the README says, shows the list.
+source "$(dirname "$0")/lib.sh"
+
+prefix="$E2E_WORK/prefix"
+cmake --install "$DIALBOARD_BUILD_DIR" --prefix "$prefix" >"$E2E_WORK/install.log" 2>&1 ||
+  fail "install failed: $(cat "$E2E_WORK/install.log")"
+
+[ -x "$prefix/bin/dialboard" ] || fail "no bin/dialboard"
+cmp -s "$prefix/share/man/man1/dialboard.1" "$DIALBOARD_SOURCE_DIR/doc/dialboard.1" ||
+  fail "share/man/man1/dialboard.1 is not the manual page"
+diff -r "$prefix/share/dialboard/sample" "$DIALBOARD_SOURCE_DIR/sample" >/dev/null ||
+  fail "share/dialboard/sample differs from sample/"
+
+start_shell
+type_line "cp -r '$prefix/share/dialboard/sample' bbsdir && '$prefix/bin/dialboard' -C bbsdir; echo \$? >status"
+wait_for "Press any key to continue."
+keys Space
+wait_for "Total number of BBS's:  60"
+[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+keys Escape
+wait_file "$E2E_WORK/status"
+[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status")"
+echo ok

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The command line as a user meets it in a shell: --help, --version and bad
+# usage answer at once with the right status and leave the terminal as it
+# was; a directory given with -C or as the operand is where the program
+# runs; --read-only keeps the editor shut; --charset picks the bytes sent.
+source "$(dirname "$0")/lib.sh"
+
+cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
+mkdir "$E2E_WORK/empty"
+start_shell
+
+# status NAME: the exit status a command line saved in NAME.status.
+status() { wait_file "$E2E_WORK/$1.status"; cat "$E2E_WORK/$1.status"; }
+# run_line NAME ARGS...: a command line running the program with ARGS, its
+# output in NAME.out and NAME.err, its status in NAME.status.
+run_line() {
+  local name=$1
+  shift
+  printf "'%s' %s >%s.out 2>%s.err; echo \$? >%s.status" "$DIALBOARD" "$*" "$name" "$name" "$name"
+}
+# screen_line NAME ARGS...: the same with the output on the screen.
+screen_line() {
+  local name=$1
+  shift
+  printf "'%s' %s 2>%s.err; echo \$? >%s.status" "$DIALBOARD" "$*" "$name" "$name"
+}
+
+# ---- answers that end at once --------------------------------------------
+line="stty -g >stty.before"
+line+="; $(run_line help --help); $(run_line short-help -h)"
+line+="; $(run_line version --version)"
+line+="; $(run_line bogus --bogus); $(run_line bad-charset --charset=latin1)"
+line+="; $(run_line missing nowhere); $(run_line missing-c -C nowhere)"
+line+='; stty -g >stty.after; echo ANSWERS""DONE'
+type_line "$line"
+wait_for ANSWERSDONE
+
+cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
+for name in help short-help version; do
+  [ "$(status $name)" = 0 ] || fail "$name: exit status $(status $name)"
+  [ -s "$E2E_WORK/$name.err" ] && fail "$name wrote to standard error"
+  grep -q $'\e' "$E2E_WORK/$name.out" && fail "$name sent escape sequences"
+done
+head -1 "$E2E_WORK/help.out" | grep -qF "Usage: dialboard [OPTION]... [DIRECTORY]" || fail "help: $(head -1 "$E2E_WORK/help.out")"
+cmp -s "$E2E_WORK/help.out" "$E2E_WORK/short-help.out" || fail "-h and --help differ"
+grep -qx "dialboard [0-9.]*" "$E2E_WORK/version.out" || fail "version: $(cat "$E2E_WORK/version.out")"
+
+for name in bogus bad-charset missing missing-c; do
+  [ "$(status $name)" = 2 ] || fail "$name: exit status $(status $name)"
+  [ -s "$E2E_WORK/$name.out" ] && fail "$name wrote to standard output"
+done
+[ "$(cat "$E2E_WORK/bogus.err")" = "dialboard: unknown option '--bogus'
+Try 'dialboard --help'." ] || fail "bogus: $(cat "$E2E_WORK/bogus.err")"
+[ "$(wc -l <"$E2E_WORK/bad-charset.err")" = 2 ] || fail "bad charset: $(cat "$E2E_WORK/bad-charset.err")"
+for name in missing missing-c; do
+  [ "$(cat "$E2E_WORK/$name.err")" = "dialboard: cannot run in 'nowhere': No such file or directory" ] ||
+    fail "$name: $(cat "$E2E_WORK/$name.err")"
+done
+# Nothing was drawn over the shell.
+screen_text | grep -q '^\$ stty -g' || fail "the screen was cleared"
+
+# ---- -C DIR and --read-only --------------------------------------------------
+type_line "clear; $(screen_line readonly --read-only -C dir)"
+wait_for "Press any key to continue."
+keys Space
+wait_for "Total number of BBS's:  60"
+for key in a e d; do
+  keys "$key"
+  wait_for "This directory is read-only."
+  [ "$(row 21 | sed 's/^ *//; s/ *$//')" = "This directory is read-only.  Press any key." ] ||
+    fail "the notice is not on row 21: $(row 21)"
+  keys y
+  wait_gone "This directory is read-only."
+done
+keys Escape
+[ "$(status readonly)" = 0 ] || fail "read-only: exit status $(status readonly)"
+cmp -s "$E2E_WORK/dir/init" "$DIALBOARD_SOURCE_DIR/sample/init" || fail "init changed"
+[ "$(ls "$E2E_WORK/dir" | wc -l)" = "$(ls "$DIALBOARD_SOURCE_DIR/sample" | wc -l)" ] || fail "files were added"
+
+# ---- the operand, on a directory without its files: status 1 ----------------
+type_line "clear; stty -g >stty.before; $(screen_line empty empty); stty -g >stty.after"
+wait_for "FILE READ ERROR!"
+keys Space
+[ "$(status empty)" = 1 ] || fail "without init: exit status $(status empty)"
+grep -qF 'Error opening file "init"' "$E2E_WORK/empty.err" || fail "without init: $(cat "$E2E_WORK/empty.err")"
+wait_file "$E2E_WORK/stty.after"
+cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed after status 1"
+
+# ---- --charset: the bytes sent for the intro's box drawing (CP437 205) -------
+# Standard output goes to a file; keys still come from the terminal, so each
+# one waits until the program has drawn (raw mode flushes earlier input).
+wait_output() {
+  local file=$1 text=$2 i
+  for ((i = 0; i < 200; i++)); do
+    grep -qaF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for '$text' in $file"
+}
+for charset in utf8 cp437 auto; do
+  type_line "clear; $(run_line "cs-$charset" "--charset=$charset" dir)"
+  wait_output "$E2E_WORK/cs-$charset.out" "Press any key to continue."
+  keys Space
+  wait_output "$E2E_WORK/cs-$charset.out" "Total number of BBS's:"
+  keys Escape
+  [ "$(status "cs-$charset")" = 0 ] || fail "--charset=$charset: exit status $(status "cs-$charset")"
+done
+grep -qaF '═' "$E2E_WORK/cs-utf8.out" || fail "--charset=utf8 sent no UTF-8 box drawing"
+for charset in cp437 auto; do  # auto: standard output is not a terminal
+  LC_ALL=C grep -qa $'\xcd' "$E2E_WORK/cs-$charset.out" || fail "--charset=$charset sent no CP437 byte 205"
+  grep -qaF '═' "$E2E_WORK/cs-$charset.out" && fail "--charset=$charset sent UTF-8"
+done
+echo ok
