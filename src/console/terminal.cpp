@@ -35,12 +35,26 @@ void wake() {
     errno = saved;
 }
 
+// Blocks SIGTTOU, returning the mask to put back. A shell that saw a
+// process of our job stop or die (a wrapper script around us) may already
+// have taken the terminal back; putting its mode back must then still
+// work, not stop us for touching a terminal we no longer own.
+sigset_t block_ttou() {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    return old;
+}
+
 // Puts the terminal back as we found it; async-signal-safe.
 void restore_from_handler() {
+    const sigset_t old = block_ttou();
     if (g_out_fd >= 0 && g_exit_len > 0) {
         [[maybe_unused]] ssize_t n = write(g_out_fd, g_exit_bytes, static_cast<size_t>(g_exit_len));
     }
     if (g_raw) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Dies of `sig` with its default action, as if we had never caught it.
@@ -150,16 +164,22 @@ void term_set_exit_bytes(std::string_view bytes) {
 void term_restore(Terminal& t) {
     if (!t.raw) return;
     g_raw = 0;
+    const sigset_t old = block_ttou();
     tcsetattr(t.in_fd, TCSAFLUSH, &t.saved);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     t.raw = false;
 }
 
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms) {
-    pollfd fds[2] = {{t.in_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+    // The output is watched too: a caller gone from it (a pipe's reader
+    // closed, a socket shut) ends the wait as a hang-up of the input does,
+    // rather than the program waiting for a key that can never come.
+    pollfd fds[3] = {{t.in_fd, POLLIN, 0}, {t.out_fd, 0, 0}, {g_wake[0], POLLIN, 0}};
+    const int n = poll(fds, g_wake[0] >= 0 ? 3 : 2, timeout_ms);
     if (n < 0) return errno == EINTR ? kReadSignal : kReadEnd;
     if (n == 0) return kReadTimeout;
-    if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) return kReadSignal;
+    if (g_wake[0] >= 0 && (fds[2].revents & POLLIN)) return kReadSignal;
+    if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return kReadEnd;
     const ssize_t got = read(t.in_fd, buf, len);
     if (got > 0) return got;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return kReadSignal;

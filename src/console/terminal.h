@@ -46,6 +46,7 @@ inline constexpr long kReadEnd = -1;      ///< end of input (a hang-up) or a rea
 inline constexpr long kReadSignal = -2;   ///< a signal came; see term_take_signals
 
 /// Reads what input there is, waiting up to `timeout_ms` (-1: for ever).
+/// The output going away (its reader gone) while waiting is end of input too.
 /// Returns the number of bytes read, or one of the kRead values above.
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
 

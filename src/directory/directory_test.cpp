@@ -513,16 +513,20 @@ int die_at_step(const char* step) {
 }
 
 TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
-    std::vector<std::string> steps = save_steps(root_ + "/probe", false);
-    ASSERT_GE(steps.size(), 6u);
+    // A damaged directory, so that the save makes its backup first and is
+    // killed there too.
+    std::vector<std::string> steps = save_steps(root_ + "/probe", true);
+    ASSERT_GE(steps.size(), 7u);
     auto renamed = std::find(steps.begin(), steps.end(), "rename") + 1;
 
-    const Bytes old = image(2, 2);
+    const Bytes old = image(2, 1);  // damaged: one of its two boards is whole
     for (auto it = steps.begin(); it != steps.end(); ++it) {
         SCOPED_TRACE("killed at " + *it);
-        std::string path = sub("at " + *it) + "/init";
+        std::string folder = sub("at " + *it);
+        std::string path = folder + "/init";
         put_file(path, old);
         Directory dir = three_boards();
+        dir.damaged = true;
         pid_t pid = fork();
         ASSERT_GE(pid, 0) << std::strerror(errno);
         if (pid == 0) {
@@ -534,9 +538,36 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(file_bytes(path), it < renamed ? old : image(dir));
+        const bool saved = it >= renamed;
+        EXPECT_EQ(file_bytes(path), saved ? image(dir) : old);
+
+        // What the next start finds: init loads as the old or the new file,
+        // a backup is the old file whole, and anything else is the killed
+        // save's temporary file, which nothing reads.
         Directory back;
-        EXPECT_EQ(directory_read(path, back).status, LoadStatus::kOk);
+        EXPECT_EQ(directory_read(path, back).status,
+                  saved ? LoadStatus::kOk : LoadStatus::kDamaged);
+        EXPECT_EQ(back.records.size(), saved ? 3u : 1u);
+        int temporary = 0;
+        for (const std::string& name : entries(folder)) {
+            if (name == "init") continue;
+            if (name == "init.bak") {
+                EXPECT_EQ(file_bytes(folder + "/init.bak"), old);
+                continue;
+            }
+            EXPECT_EQ(name.rfind("init.", 0), 0u) << name;
+            EXPECT_EQ(name.size(), std::string("init.XXXXXX").size()) << name;
+            temporary++;
+        }
+        EXPECT_LE(temporary, 1);
+
+        // ... and saves over it all as if it had never been killed.
+        back.records.push_back(board("Delta", 8, 8, 8));
+        EXPECT_EQ(directory_write(path, back), "");
+        EXPECT_EQ(file_bytes(path), image(back));
+        Directory again;
+        EXPECT_EQ(directory_read(path, again).status, LoadStatus::kOk);
+        EXPECT_EQ(again.records.size(), back.records.size());
     }
 }
 

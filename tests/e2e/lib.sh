@@ -125,3 +125,67 @@ listed_names() {
   done < <(sed -n '9,20p' <<<"$screen")
   printf '%s\n' "${left[@]}" "${right[@]}" | sed 's/ *$//' | grep -v '^$' || true
 }
+
+# ---- running the program under watch ------------------------------------
+
+# Starts the program in the window's shell, in FOLDER, through a plain sh
+# that notes in the scratch folder the terminal's settings before and after
+# it (stty.before, stty.after), its process id (pid) and its exit status
+# (status). REDIRECT (optional) goes on the program's command line, e.g.
+# '<keys'. A plain sh, because an interactive bash puts its own terminal
+# settings back after a job dies of a signal and would hide a program
+# that left the terminal raw.
+start_program() {
+  local folder=$1 redirect=${2:-}
+  rm -f "$E2E_WORK"/{pid,pid.tmp,status,stty.before,stty.after}
+  cat >"$E2E_WORK/run.sh" <<RUN
+cd '$folder' || exit 1
+stty -g >'$E2E_WORK/stty.before'
+sh -c 'echo \$\$ >"$E2E_WORK/pid.tmp" && mv "$E2E_WORK/pid.tmp" "$E2E_WORK/pid" && exec "\$0"' '$DIALBOARD' $redirect
+echo \$? >'$E2E_WORK/status'
+stty -g >'$E2E_WORK/stty.after'
+RUN
+  type_line "sh '$E2E_WORK/run.sh'"
+}
+
+# The process id start_program noted, once it is there.
+program_pid() { wait_file "$E2E_WORK/pid"; cat "$E2E_WORK/pid"; }
+
+# Checks that the program started by start_program ended with STATUS and
+# left the terminal's settings as they were.
+check_program_end() {
+  local want=$1
+  wait_file "$E2E_WORK/stty.after"
+  [ "$(cat "$E2E_WORK/status")" = "$want" ] || fail "exit status $(cat "$E2E_WORK/status"), not $want"
+  cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
+}
+
+# True while process PID runs (a zombie has ended).
+pid_running() {
+  [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" != Z ]
+}
+
+# Waits up to MS milliseconds for process PID to end, or fails.
+wait_pid_gone() {
+  local pid=$1 ms=${2:-1000} i
+  for ((i = 0; i < ms / 10; i++)); do
+    pid_running "$pid" || return 0
+    sleep 0.01
+  done
+  fail "process $pid still running after $ms ms"
+}
+
+# The CPU time process PID has used so far, in milliseconds.
+cpu_ms() {
+  sed 's/.*) //' "/proc/$1/stat" | awk -v hz="$(getconf CLK_TCK)" '{ print int(($12 + $13) * 1000 / hz) }'
+}
+
+# The window's terminal state besides its cells: title, cursor shown,
+# cursor-key and keypad modes, alternate screen, scrollback size, mouse,
+# insert, wrap and origin modes, scroll region.
+terminal_state() {
+  tm display-message -p -t e2e '#{pane_title}|#{cursor_flag}|#{keypad_cursor_flag}|#{keypad_flag}|#{alternate_on}|#{history_size}|#{mouse_any_flag}|#{mouse_sgr_flag}|#{insert_flag}|#{wrap_flag}|#{origin_flag}|#{scroll_region_upper}-#{scroll_region_lower}'
+}
+
+# The window's scrollback: the lines above the screen.
+scrollback() { tm capture-pane -p -t e2e -S - -E -1; }

@@ -1,0 +1,38 @@
+// The selection page reader over any bytes, as select.0 and as select.1:
+// it draws, never fails, keeps options to rows 1-25, and leaves a screen
+// whose every cell reaches a terminal as it is.
+#include <unistd.h>
+
+#include "console/console.h"
+#include "directory/program.h"
+#include "selection/page_file.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // load_selection_page reads its file from the current folder.
+    static const bool entered = chdir(fuzz_scratch_dir().c_str()) == 0;
+    FUZZ_CHECK(entered, "cannot enter the scratch folder");
+    fuzz_write_file("select.0", data, size);
+    fuzz_write_file("select.1", data, size);
+
+    for (int page = 0; page < 2; page++) {
+        g_program = Program{};
+        // Some categories chosen on both pages, so that ticks are drawn too.
+        g_program.selection.page0_mask = 0x5555AAAAu;
+        g_program.selection.page1_mask = 0xAAAA5555u;
+        con_start_headless(page == 0 ? Charset::kUtf8 : Charset::kCp437);
+        const Screen blank = g_console.screen;
+
+        OptionTable table;
+        table.mask[0][0] = table.mask[0][1] = 0xDEADBEEF;  // must be cleared
+        FUZZ_CHECK(load_selection_page(page, table) == 0, "a page file that is there did not draw");
+        FUZZ_CHECK(table.mask[0][0] == 0 && table.mask[0][1] == 0, "an option on row 0");
+        fuzz_check_cursor(g_console.screen, "after the page");
+        // The footer always stands: nothing in the file hides the keys.
+        FUZZ_CHECK(con_row_text(24).find("RETURN - Exit") != std::string::npos,
+                   "the footer is gone");
+
+        fuzz_check_renders(blank, g_console.screen, g_console.renderer.charset);
+    }
+    return 0;
+}

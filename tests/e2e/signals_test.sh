@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SIGTERM and SIGHUP on the list, in the selection menu and in the editor's
+# name prompt end the program with the terminal's settings restored and
+# init untouched; killing the window (a terminal hang-up) ends it within a
+# second; Ctrl+Z and fg bring the list back in raw mode; a terminal
+# smaller than 80 x 25 shows the size notice, and the list comes back
+# whole at 80 x 25.
+source "$(dirname "$0")/lib.sh"
+
+cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
+cp "$E2E_WORK/dir/init" "$E2E_WORK/init.orig"
+
+# A fresh window with the program on its list.
+program_on_list() {
+  start_shell
+  start_program "$E2E_WORK/dir"
+  wait_for "Press any key to continue."
+  keys Space
+  wait_for "Total number of BBS's:  60"
+}
+
+for sig in TERM HUP; do
+  for place in list menu prompt; do
+    program_on_list
+    case $place in
+      menu) keys s; wait_for "Selection Menu" ;;
+      prompt) keys e; wait_for "BBS Name:"; keys -l "Half a na"; wait_for "Half a na" ;;
+    esac
+    kill -"$sig" "$(program_pid)"
+    check_program_end $((128 + $(kill -l "$sig")))
+    cmp -s "$E2E_WORK/dir/init" "$E2E_WORK/init.orig" || fail "SIG$sig in $place: init changed"
+    echo "ok SIG$sig in $place"
+  done
+done
+
+# The window killed under it: the program sees its terminal hang up.
+program_on_list
+pid=$(program_pid)
+tm kill-server
+wait_pid_gone "$pid" 1000
+cmp -s "$E2E_WORK/dir/init" "$E2E_WORK/init.orig" || fail "hang-up: init changed"
+echo "ok window killed"
+
+# Ctrl+Z, then fg after the shell cleared the screen: the list is drawn
+# again, and keys act at once (raw mode is back).
+program_on_list
+keys C-z
+wait_for "Stopped"
+type_line "clear"
+wait_gone "Total number of BBS's"
+type_line "fg"
+wait_for "Total number of BBS's:  60"
+[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "after fg: arrow not on the first slot"
+keys Down
+for i in $(seq 100); do [ "$(row 10 | cut -c2-4)" = "-->" ] && break; sleep 0.05; done
+[ "$(row 10 | cut -c2-4)" = "-->" ] || fail "after fg: Down did not move the arrow"
+keys Escape
+wait_for "Thank you for using Dialboard v1.0"
+check_program_end 0
+echo "ok Ctrl+Z and fg"
+
+# Too small, then 80 x 25 again.
+program_on_list
+before=$(screen_colours)
+tm resize-window -t e2e -x 60 -y 20
+wait_for "Dialboard needs a terminal of 80 x 25; this one is 60 x 20."
+tm resize-window -t e2e -x 80 -y 25
+wait_gone "Dialboard needs a terminal"
+wait_for "Total number of BBS's:  60"
+for i in $(seq 100); do [ "$(screen_colours)" = "$before" ] && break; sleep 0.05; done
+[ "$(screen_colours)" = "$before" ] || fail "the list is not the same after the resize"
+keys Escape
+wait_for "Thank you for using Dialboard v1.0"
+check_program_end 0
+echo "ok resized"
