@@ -3,14 +3,12 @@
 //
 //   render_bench [art.ans ...]
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/render.h"
-#include "console/textpath.h"
+#include "art.h"
 
 namespace {
 
@@ -56,22 +54,6 @@ Screen busy_screen() {
     return s;
 }
 
-Screen art_screen(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // As the program reads a text file: CRs dropped, Ctrl+Z ends it.
-    std::string text;
-    for (char ch : bytes) {
-        if (ch == 26) break;
-        if (ch != 13) text += ch;
-    }
-    Screen s;
-    screen_clear(s, 0x07);
-    TextPath path;
-    text_write(path, s, "\n" + text);
-    return s;
-}
-
 void report_arrow() {
     for (Charset cs : {Charset::kUtf8, Charset::kCp437}) {
         Renderer r;
@@ -103,7 +85,7 @@ int main(int argc, char** argv) {
     Screen busy = busy_screen();
     report_full("busy coloured screen", busy);
     for (int i = 1; i < argc; i++) {
-        Screen art = art_screen(argv[i]);
+        Screen art = advertisement_screen(argv[i]);
         std::string name = argv[i];
         report_full(name.substr(name.find_last_of('/') + 1).c_str(), art);
     }

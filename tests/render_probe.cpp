@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/render.h"
-#include "console/textpath.h"
+#include "art.h"
 #include "vt.h"
 
 namespace {
@@ -56,15 +56,7 @@ Frames screen_frames(const std::string& name) {
                     s.x = s.y = 0;
                 }};
     if (name == "art")
-        return {[](Screen& s) {
-            std::ifstream in(DIALBOARD_SOURCE_DIR "/testdata/ansi/n-silove.ans", std::ios::binary);
-            std::string text;
-            for (std::istreambuf_iterator<char> it(in), end; it != end && *it != 26; ++it)
-                if (*it != 13) text += *it;
-            screen_clear(s, 0x07);
-            TextPath path;
-            text_write(path, s, "\n" + text);
-        }};
+        return {[](Screen& s) { s = advertisement_screen(DIALBOARD_SOURCE_DIR "/testdata/ansi/n-silove.ans"); }};
     return {};
 }
 

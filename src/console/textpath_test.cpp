@@ -1,5 +1,7 @@
 #include "console/textpath.h"
 
+#include "art.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -414,19 +416,6 @@ std::string source_path(const std::string& relative) {
     return std::string(DIALBOARD_SOURCE_DIR) + "/" + relative;
 }
 
-// What the program's file reader hands the text path: the bytes up to the
-// first Ctrl+Z, without 13s.
-std::string load_art(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string out;
-    for (char c : raw) {
-        if (c == 26) break;
-        if (c != 13) out += c;
-    }
-    return out;
-}
-
 // Characters between bars (so trailing blanks survive editors), then the
 // attributes in hex, then the cursor.
 std::string dump_screen(const Screen& s, const std::string& name) {
@@ -462,7 +451,7 @@ TEST(TextPath, ArtMatchesItsDump) {
     const char* update = std::getenv("DIALBOARD_UPDATE_DUMPS");
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const std::string art = load_art(source_path("testdata/ansi/") + name + ".ans");
+        const std::string art = read_dos_text(source_path("testdata/ansi/") + name + ".ans");
         ASSERT_FALSE(art.empty()) << "art file missing";
 
         // As the program shows an advertisement: a cleared screen, one line
