@@ -102,6 +102,60 @@ ListCommand board_command(const ListPage& p, int key) {
     return ListCommand{file, 0, -1};
 }
 
+
+// ---- keys ------------------------------------------------------------------
+// Arrow moves only change the slot; the caller then moves the arrow. Page
+// moves draw the page they lead to, arrow included.
+
+void arrow_up(const ListPage& p) {
+    int& slot = g_program.cursor_slot;
+    slot = slot == 0 ? p.shown - 1 : slot - 1;
+}
+
+void arrow_down(const ListPage& p) {
+    int& slot = g_program.cursor_slot;
+    slot = slot == p.shown - 1 ? 0 : slot + 1;
+}
+
+// Left and Right both go to the other column, where a name stands there.
+void arrow_across(const ListPage& p) {
+    int& slot = g_program.cursor_slot;
+    if (slot >= kPerColumn)
+        slot -= kPerColumn;
+    else if (slot + kPerColumn < p.shown)
+        slot += kPerColumn;
+}
+
+void show_page(ListPage& p, int& page_number, int page) {
+    p.page = page_number = page;
+    draw_page(p);
+}
+
+// Home: the first name of the first page.
+void first_page(ListPage& p, int& page_number) {
+    g_program.cursor_slot = 0;
+    if (p.page > 0)
+        show_page(p, page_number, 0);
+    else
+        draw_list_cursor(0, false);
+}
+
+// End: the last name of the last page.
+void last_page(ListPage& p, int& page_number) {
+    if (p.page < p.last_page()) {
+        g_program.cursor_slot = kPerPage - 1;  // brought down to the last name shown
+        show_page(p, page_number, p.last_page());
+    } else {
+        g_program.cursor_slot = p.shown - 1;
+        draw_list_cursor(g_program.cursor_slot, false);
+    }
+}
+
+// PgUp and PgDn, within the pages there are; the arrow keeps its slot.
+void turn_page(ListPage& p, int& page_number, int page) {
+    if (page >= 0 && page <= p.last_page()) show_page(p, page_number, page);
+}
+
 }  // namespace
 
 void draw_list_cursor(int slot, bool first) {
@@ -131,7 +185,6 @@ ListCommand list_screen(int& page_number) {
     p.page = std::clamp(page_number, 0, p.last_page());
     draw_page(p);
 
-    int& slot = g_program.cursor_slot;
     for (;;) {
         const int key = read_command_key();
         switch (key) {
@@ -143,46 +196,16 @@ ListCommand list_screen(int& page_number) {
             case ' ':
             case 'd':
             case 'e': return board_command(p, key);
-            case '8': slot = slot == 0 ? p.shown - 1 : slot - 1; break;
-            case '2': slot = slot == p.shown - 1 ? 0 : slot + 1; break;
+            case '8': arrow_up(p); break;
+            case '2': arrow_down(p); break;
             case '4':
-            case '6':
-                if (slot > 11)
-                    slot -= 12;
-                else if (slot + 12 < p.shown)
-                    slot += 12;
-                break;
-            case '7':  // Home
-                slot = 0;
-                if (p.page > 0) {
-                    p.page = page_number = 0;
-                    draw_page(p);
-                    continue;
-                }
-                break;
-            case '1':  // End
-                if (p.page < p.last_page()) {
-                    p.page = page_number = p.last_page();
-                    slot = kPerPage - 1;
-                    draw_page(p);
-                    continue;
-                }
-                slot = p.shown - 1;
-                break;
-            case '9':  // PgUp
-                if (p.page > 0) {
-                    p.page = page_number = p.page - 1;
-                    draw_page(p);
-                }
-                continue;
-            case '3':  // PgDn
-                if (p.page < p.last_page()) {
-                    p.page = page_number = p.page + 1;
-                    draw_page(p);
-                }
-                continue;
+            case '6': arrow_across(p); break;
+            case '7': first_page(p, page_number); continue;
+            case '1': last_page(p, page_number); continue;
+            case '9': turn_page(p, page_number, p.page - 1); continue;
+            case '3': turn_page(p, page_number, p.page + 1); continue;
             default: break;
         }
-        draw_list_cursor(slot, false);
+        draw_list_cursor(g_program.cursor_slot, false);
     }
 }
