@@ -61,36 +61,30 @@ keys() { tm send-keys -t e2e "$@"; }
 screen_text() { tm capture-pane -p -t e2e; }
 screen_colours() { tm capture-pane -p -e -N -t e2e; }
 
-# Waits until the window shows TEXT (a fixed string), or fails.
-wait_for() {
-  local text=$1 timeout=${2:-10} i
+# Waits until the command COND... succeeds, polling for up to TIMEOUT
+# seconds (10 unless set), or fails saying WHAT.
+#   wait_until WHAT [TIMEOUT] -- COND...
+wait_until() {
+  local what=$1 timeout=10 i
+  shift
+  if [ "$1" != "--" ]; then timeout=$1; shift; fi
+  shift
   for ((i = 0; i < timeout * 20; i++)); do
-    # Not a pipe into grep -q: under pipefail its early exit would fail the pipe.
-    grep -qF -- "$text" <<<"$(screen_text)" && return 0
+    "$@" && return 0
     sleep 0.05
   done
-  fail "timed out waiting for '$text'"
+  fail "timed out waiting for $what"
 }
 
-# Waits until the window no longer shows TEXT.
-wait_gone() {
-  local text=$1 timeout=${2:-10} i
-  for ((i = 0; i < timeout * 20; i++)); do
-    grep -qF -- "$text" <<<"$(screen_text)" || return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for '$text' to go"
-}
+# True when the window shows TEXT (a fixed string). Not a pipe into grep -q:
+# under pipefail its early exit would fail the pipe.
+shows() { grep -qF -- "$1" <<<"$(screen_text)"; }
+hides() { ! shows "$1"; }
 
-# Waits until FILE exists.
-wait_file() {
-  local file=$1 timeout=${2:-10} i
-  for ((i = 0; i < timeout * 20; i++)); do
-    [ -e "$file" ] && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $file"
-}
+# Waits until the window shows TEXT, or no longer shows it, or FILE exists.
+wait_for() { wait_until "'$1'" "${2:-10}" -- shows "$1"; }
+wait_gone() { wait_until "'$1' to go" "${2:-10}" -- hides "$1"; }
+wait_file() { wait_until "$1" "${2:-10}" -- test -e "$1"; }
 
 # Row N (1-25) of the window.
 row() { screen_text | sed -n "${1}p"; }

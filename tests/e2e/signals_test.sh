@@ -52,8 +52,8 @@ type_line "fg"
 wait_for "Total number of BBS's:  60"
 [ "$(row 9 | cut -c2-4)" = "-->" ] || fail "after fg: arrow not on the first slot"
 keys Down
-for i in $(seq 100); do [ "$(row 10 | cut -c2-4)" = "-->" ] && break; sleep 0.05; done
-[ "$(row 10 | cut -c2-4)" = "-->" ] || fail "after fg: Down did not move the arrow"
+arrow_on_row_10() { [ "$(row 10 | cut -c2-4)" = "-->" ]; }
+wait_until "the arrow to move down after fg" -- arrow_on_row_10
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 check_program_end 0
@@ -67,8 +67,8 @@ wait_for "Dialboard needs a terminal of 80 x 25; this one is 60 x 20."
 tm resize-window -t e2e -x 80 -y 25
 wait_gone "Dialboard needs a terminal"
 wait_for "Total number of BBS's:  60"
-for i in $(seq 100); do [ "$(screen_colours)" = "$before" ] && break; sleep 0.05; done
-[ "$(screen_colours)" = "$before" ] || fail "the list is not the same after the resize"
+same_as_before() { [ "$(screen_colours)" = "$before" ]; }
+wait_until "the list to look as before the resize" -- same_as_before
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 check_program_end 0
