@@ -114,7 +114,6 @@ bool con_start(const ConsoleOptions& options) {
     c.decoder.telnet = !c.term.in_tty;
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
-    c.started = true;
     return true;
 }
 
@@ -122,7 +121,6 @@ void con_start_headless(Charset charset) {
     Console& c = con();
     c = Console{};
     c.headless = true;
-    c.started = true;
     c.renderer.charset = charset;
     c.decoder.cp437_input = charset == Charset::kCp437;
 }

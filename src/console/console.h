@@ -48,7 +48,6 @@ struct Console {
 
     std::string input;          ///< bytes read and not yet decoded
     std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
-    bool started = false;
     bool too_small = false;     ///< the terminal shows the size notice
 
     bool headless = false;
