@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "console/console.h"
 #include "directory/program.h"
@@ -20,38 +19,17 @@ constexpr std::string_view kMarker = "--options--";
 
 enum class Section { kLayout, kLeft, kRight };
 
-// Reads a page file the way a DOS text file reads (CRs dropped, the first
-// Ctrl+Z ends it), piece by piece.
+// A page file being read. The last piece read stays in `line`: reading
+// past the end leaves it as it is, so a line missing at the end of the file
+// is the last one read, again.
 struct PageReader {
-    std::FILE* file = nullptr;
-    bool ended = false;
-    /// The last piece read. Reading past the end leaves it as it is, so a
-    /// line missing at the end of the file is the last one read, again.
+    TextReader text;
     std::string line;
 };
 
 // Reads the next piece into r.line. Returns false, r.line untouched, when
 // nothing is left.
-bool page_read(PageReader& r) {
-    std::string piece;
-    while (!r.ended && piece.size() < kPieceMax) {
-        const int c = std::fgetc(r.file);
-        if (c == EOF || c == 26) {
-            r.ended = true;
-            break;
-        }
-        if (c == 13) continue;
-        piece += static_cast<char>(c);
-        if (c == 10) break;
-    }
-    if (piece.empty()) return false;
-    // A zero byte ends the piece as it ends a C string: the rest of it, line
-    // end included, is never shown (as in show_text_file).
-    const size_t zero = piece.find('\0');
-    if (zero != std::string::npos) piece.resize(zero);
-    r.line = std::move(piece);
-    return true;
-}
+bool page_read(PageReader& r) { return text_read_piece(r.text, kPieceMax, r.line); }
 
 // Reads the next line of an entry: the next piece, or the last one again
 // when the file has ended.
@@ -134,8 +112,8 @@ int load_selection_page(int page, OptionTable& table) {
 
     const std::string name = "select." + std::to_string(page);
     PageReader r;
-    r.file = std::fopen(name.c_str(), "rb");
-    if (!r.file) {
+    r.text.file = std::fopen(name.c_str(), "rb");
+    if (!r.text.file) {
         show_missing_file();
         put_centered(10, "Press any key to return to main menu.");
         con_read_key();
@@ -150,7 +128,7 @@ int load_selection_page(int page, OptionTable& table) {
         else
             draw_option_entry(r, section == Section::kLeft ? 0 : 1, page, table);
     }
-    std::fclose(r.file);
+    std::fclose(r.text.file);
     draw_footer(page);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "shell/helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -11,33 +13,34 @@ void put_centered(int row, std::string_view text) {
     con_write(text);
 }
 
+bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
+    std::string raw;
+    while (!r.ended && raw.size() < max) {
+        const int c = std::fgetc(r.file);
+        if (c == EOF || c == 26) {
+            r.ended = true;
+            break;
+        }
+        if (c == 13) continue;
+        raw += static_cast<char>(c);
+        if (c == 10) break;
+    }
+    if (raw.empty()) return false;
+    raw.resize(std::min(raw.size(), raw.find('\0')));
+    piece = std::move(raw);
+    return true;
+}
+
 bool show_text_file(const char* name) {
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) {
+    TextReader r{std::fopen(name, "rb")};
+    if (!r.file) {
         show_missing_file();
         return false;
     }
     con_text_begin();
-    // Read as a DOS text file: CRs dropped, Ctrl+Z is the end. Each line of
-    // up to 1023 characters went out as a C string, so a zero byte hides
-    // the rest of its line, its line end included.
-    std::string line;
-    size_t taken = 0;
-    bool hidden = false;
-    for (int c; (c = std::fgetc(f)) != EOF && c != 26;) {
-        if (c == 13) continue;
-        taken++;
-        if (c == 0) hidden = true;
-        if (!hidden) line += static_cast<char>(c);
-        if (c == 10 || taken == 1023) {
-            con_text_write(line);
-            line.clear();
-            taken = 0;
-            hidden = false;
-        }
-    }
-    con_text_write(line);
-    std::fclose(f);
+    // Each line of up to 1023 characters went out as a C string.
+    for (std::string piece; text_read_piece(r, 1023, piece);) con_text_write(piece);
+    std::fclose(r.file);
     return true;
 }
 

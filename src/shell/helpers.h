@@ -1,6 +1,8 @@
 // Screen helpers that every screen of the program uses.
 #pragma once
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 /// The telephone number of Quillhaven BBS, which collects new advertisements.
@@ -8,6 +10,19 @@ inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
 
 /// Writes `text` on `row`, starting in column 41 - length / 2.
 void put_centered(int row, std::string_view text);
+
+/// An open text file, read as DOS reads text files: CRs dropped, the first
+/// Ctrl+Z is the end of the file.
+struct TextReader {
+    std::FILE* file = nullptr;
+    bool ended = false;  ///< the end of the file has been met
+};
+
+/// Reads the next piece of the file into `piece`: a line with its line end,
+/// or its first `max` characters when it is longer, as fgets reads. A zero
+/// byte hides the rest of its piece, as a C string ends there. Returns
+/// false, `piece` untouched, when nothing is left.
+bool text_read_piece(TextReader& r, size_t max, std::string& piece);
 
 /// Shows a text file at the cursor through the standard-output text path:
 /// CRs dropped, the first Ctrl+Z ends the file, lines of at most 1023
