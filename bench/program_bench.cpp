@@ -105,7 +105,8 @@ size_t bytes_for(const Child& c, const std::string& keys) {
 }
 
 void run(const char* program, const std::string& sample, bool pty) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
 
@@ -124,9 +125,12 @@ void run(const char* program, const std::string& sample, bool pty) {
     const size_t page_back = bytes_for(c, "\x1b[5~");
     auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf("%-22s start to introduction %6.1f ms (%zu bytes), to the list %6.1f ms\n",
-                pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", ms(t1 - t0), intro.size(), ms(t2 - t0));
-    std::printf("%-22s arrow down %zu bytes, arrow right %zu bytes, page down %zu bytes, page up %zu bytes\n", "",
-                down, right, page, page_back);
+                pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", ms(t1 - t0), intro.size(),
+                ms(t2 - t0));
+    std::printf(
+        "%-22s arrow down %zu bytes, arrow right %zu bytes, page down %zu bytes, page up %zu "
+        "bytes\n",
+        "", down, right, page, page_back);
 
     kill(c.pid, SIGTERM);
     waitpid(c.pid, nullptr, 0);

@@ -6,19 +6,22 @@
 #include <random>
 #include <string>
 
+#include "art.h"
 #include "console/cp437.h"
 #include "console/render.h"
-#include "art.h"
 
 namespace {
 
-const char* mode_name(Charset cs) { return cs == Charset::kUtf8 ? "utf8 " : "cp437"; }
+const char* mode_name(Charset cs) {
+    return cs == Charset::kUtf8 ? "utf8 " : "cp437";
+}
 
 // Bytes of the screen's characters alone in the mode's encoding.
 size_t encoded_chars(const Screen& s, Charset cs) {
     size_t n = 0;
     for (const auto& row : s.cells)
-        for (const Cell& c : row) n += cs == Charset::kUtf8 ? std::string(cp437_utf8(c.ch)).size() : 1;
+        for (const Cell& c : row)
+            n += cs == Charset::kUtf8 ? std::string(cp437_utf8(c.ch)).size() : 1;
     return n;
 }
 
@@ -35,9 +38,10 @@ void report_full(const char* what, Screen& s) {
         const size_t first = paint(r, s);
         const size_t again = paint(r, s);
         const size_t chars = encoded_chars(s, cs);
-        std::printf("%-28s %s  first paint %5zu bytes (%.2f x its %zu character bytes)  repaint %zu\n",
-                    what, mode_name(cs), first, static_cast<double>(first) / static_cast<double>(chars),
-                    chars, again);
+        std::printf(
+            "%-28s %s  first paint %5zu bytes (%.2f x its %zu character bytes)  repaint %zu\n",
+            what, mode_name(cs), first, static_cast<double>(first) / static_cast<double>(chars),
+            chars, again);
     }
 }
 
@@ -61,9 +65,11 @@ void report_arrow() {
         Screen s;
         screen_clear(s, 0x1F);
         for (int y = 8; y < 20; y++)
-            for (int x = 4; x < 38; x++) s.cells[y][x] = Cell{static_cast<uint8_t>('A' + (x + y) % 26), 0x1E};
+            for (int x = 4; x < 38; x++)
+                s.cells[y][x] = Cell{static_cast<uint8_t>('A' + (x + y) % 26), 0x1E};
         auto arrow = [&](int y, const char* text) {
-            for (int i = 0; i < 3; i++) s.cells[y][1 + i] = Cell{static_cast<uint8_t>(text[i]), 0x1A};
+            for (int i = 0; i < 3; i++)
+                s.cells[y][1 + i] = Cell{static_cast<uint8_t>(text[i]), 0x1A};
         };
         arrow(8, "-->");
         s.x = s.y = 0;
@@ -74,8 +80,8 @@ void report_arrow() {
         arrow(9, "   ");
         arrow(19, "-->");
         const size_t far = paint(r, s);
-        std::printf("%-28s %s  one row %zu bytes, ten rows %zu bytes (target 40)\n", "arrow move", mode_name(cs),
-                    down, far);
+        std::printf("%-28s %s  one row %zu bytes, ten rows %zu bytes (target 40)\n", "arrow move",
+                    mode_name(cs), down, far);
     }
 }
 

@@ -62,6 +62,6 @@ ConsoleExit run_until_exit(const std::function<void()>& body) {
     const std::string line = con_row_text(row);
     const size_t at = static_cast<size_t>(centered_column(text) - 1);
     if (line.compare(at, text.size(), text) == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << row << " is \"" << line << "\", not \"" << text
-                                         << "\" from column " << at + 1;
+    return ::testing::AssertionFailure() << "row " << row << " is \"" << line << "\", not \""
+                                         << text << "\" from column " << at + 1;
 }

@@ -2,11 +2,11 @@
 // of made-up boards, and scratch folders for the program's files.
 #pragma once
 
-#include <functional>
-#include <string_view>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "directory/program.h"
@@ -35,7 +35,9 @@ struct ScratchDir {
 };
 
 /// The column where put_centered starts `text`.
-inline int centered_column(std::string_view text) { return 41 - static_cast<int>(text.size()) / 2; }
+inline int centered_column(std::string_view text) {
+    return 41 - static_cast<int>(text.size()) / 2;
+}
 
 /// Checks that `row` shows `text` where put_centered puts it.
 ::testing::AssertionResult centered_on(int row, std::string_view text);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/render.h"
 #include "art.h"
+#include "console/render.h"
 #include "vt.h"
 
 namespace {
@@ -38,7 +38,8 @@ Frames screen_frames(const std::string& name) {
     if (name == "busy")
         return {[](Screen& s) { random_cells(s, 1, 3); },
                 [](Screen& s) {
-                    for (int i = 0; i < 300; i++) s.cells[(i * 7) % 25][(i * 13) % 80] = Cell{'*', static_cast<uint8_t>(i)};
+                    for (int i = 0; i < 300; i++)
+                        s.cells[(i * 7) % 25][(i * 13) % 80] = Cell{'*', static_cast<uint8_t>(i)};
                     s.x = 40;
                     s.y = 12;
                 }};
@@ -46,17 +47,22 @@ Frames screen_frames(const std::string& name) {
         return {[](Screen& s) {
                     screen_clear(s, 0x1F);
                     for (int y = 8; y < 20; y++)
-                        for (int x = 4; x < 30; x++) s.cells[y][x] = Cell{static_cast<uint8_t>('a' + x % 26), 0x1E};
-                    for (int i = 0; i < 3; i++) s.cells[8][1 + i] = Cell{static_cast<uint8_t>("-->"[i]), 0x1A};
+                        for (int x = 4; x < 30; x++)
+                            s.cells[y][x] = Cell{static_cast<uint8_t>('a' + x % 26), 0x1E};
+                    for (int i = 0; i < 3; i++)
+                        s.cells[8][1 + i] = Cell{static_cast<uint8_t>("-->"[i]), 0x1A};
                 },
                 [](Screen& s) {
                     for (int i = 0; i < 3; i++) s.cells[8][1 + i] = Cell{' ', 0x1A};
-                    for (int i = 0; i < 3; i++) s.cells[15][1 + i] = Cell{static_cast<uint8_t>("-->"[i]), 0x1A};
+                    for (int i = 0; i < 3; i++)
+                        s.cells[15][1 + i] = Cell{static_cast<uint8_t>("-->"[i]), 0x1A};
                     screen_erase(s, 22 * 80, 24 * 80 + 79, 0x75);
                     s.x = s.y = 0;
                 }};
     if (name == "art")
-        return {[](Screen& s) { s = advertisement_screen(DIALBOARD_SOURCE_DIR "/testdata/ansi/n-silove.ans"); }};
+        return {[](Screen& s) {
+            s = advertisement_screen(DIALBOARD_SOURCE_DIR "/testdata/ansi/n-silove.ans");
+        }};
     return {};
 }
 
@@ -91,7 +97,8 @@ int main(int argc, char** argv) {
         vt.capture = true;
         vt_feed(vt, capture);
         if (vt.default_colour_cells > 0) {
-            std::fprintf(stderr, "%s: %d cells in the terminal's default colours\n", argv[2], vt.default_colour_cells);
+            std::fprintf(stderr, "%s: %d cells in the terminal's default colours\n", argv[2],
+                         vt.default_colour_cells);
             return 1;
         }
         const std::string diff = vt_compare(vt, final_screen(argv[2]));

@@ -71,8 +71,8 @@ void erase(VtTerminal& vt, int from_x, int y, int to_x) {
 void sgr(VtTerminal& vt, const std::vector<int>& params) {
     for (size_t i = 0; i < params.size(); i++) {
         const int p = params[i];
-        if (vt.charset == Charset::kCp437 && !(p == 0 || p == 1 || p == 5 || p == 7 ||
-                                               (p >= 30 && p <= 37) || (p >= 40 && p <= 47)))
+        if (vt.charset == Charset::kCp437 &&
+            !(p == 0 || p == 1 || p == 5 || p == 7 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47)))
             vt.not_ansi_bbs.push_back("SGR " + std::to_string(p));
         if (p == 0) {
             vt.fg = vt.bg = -1;
@@ -99,8 +99,10 @@ void sgr(VtTerminal& vt, const std::vector<int>& params) {
             // tmux reports colours 8-15 in the 256-colour form.
             const int n = params[i + 2];
             const int pc = n < 16 ? kPcColour[n & 7] | (n & 8) : 7;
-            if (p == 38) vt.fg = pc;
-            else vt.bg = pc & 7;
+            if (p == 38)
+                vt.fg = pc;
+            else
+                vt.bg = pc & 7;
             i += 2;
         }
     }
@@ -110,7 +112,8 @@ void csi(VtTerminal& vt, std::string_view body, char final_byte) {
     const bool is_private = !body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '=');
     const std::vector<int> p = parse_params(body);
     const int n = std::max(p[0], 1);
-    const bool ansi_bbs = !is_private && std::string_view("HfABCDJKm").find(final_byte) != std::string_view::npos;
+    const bool ansi_bbs =
+        !is_private && std::string_view("HfABCDJKm").find(final_byte) != std::string_view::npos;
     if (vt.charset == Charset::kCp437 && !ansi_bbs)
         vt.not_ansi_bbs.push_back(std::string("CSI ") + std::string(body) + final_byte);
     if (is_private) return;

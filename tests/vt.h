@@ -30,7 +30,7 @@ struct VtTerminal {
     bool bold = false, blink = false;
     int bells = 0;
 
-    int default_colour_cells = 0;          ///< cells that show a default colour
+    int default_colour_cells = 0;           ///< cells that show a default colour
     std::vector<std::string> not_ansi_bbs;  ///< sequences CP437 mode must not use
     int scrolls = 0;                        ///< lines scrolled off the top
 

@@ -22,8 +22,12 @@ struct ListPage {
     int record_at(int slot) const { return matches[static_cast<size_t>(page * kPerPage + slot)]; }
 };
 
-int slot_column(int slot) { return (slot / kPerColumn) * 40 + 2; }
-int slot_row(int slot) { return slot % kPerColumn + 9; }
+int slot_column(int slot) {
+    return (slot / kPerColumn) * 40 + 2;
+}
+int slot_row(int slot) {
+    return slot % kPerColumn + 9;
+}
 
 std::vector<int> build_matches() {
     std::vector<int> matches;
@@ -66,7 +70,8 @@ void draw_names(ListPage& p) {
         con_goto(slot_column(slot) + 3, slot_row(slot));
         // Names are drawn as glyphs: a control code in a name can never
         // move the cursor or ring the bell.
-        con_write_glyphs(record_name(g_program.directory.records[static_cast<size_t>(p.record_at(slot))]));
+        con_write_glyphs(
+            record_name(g_program.directory.records[static_cast<size_t>(p.record_at(slot))]));
     }
 }
 
@@ -101,7 +106,6 @@ ListCommand board_command(const ListPage& p, int key) {
     std::snprintf(file, sizeof file, "file%04i", record);
     return ListCommand{file, 0, -1};
 }
-
 
 // ---- keys ------------------------------------------------------------------
 // Arrow moves only change the slot; the caller then moves the arrow. Page

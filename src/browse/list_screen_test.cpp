@@ -9,17 +9,21 @@
 namespace {
 
 // Up, Down, Left, Right, Home, End, PgUp, PgDn as the keyboard sends them.
-const std::vector<int> kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kHome{0, 71}, kEnd{0, 79},
-    kPgUp{0, 73}, kPgDn{0, 81};
+const std::vector<int> kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kHome{0, 71},
+    kEnd{0, 79}, kPgUp{0, 73}, kPgDn{0, 81};
 
 void push(const std::vector<int>& keys) {
     for (int k : keys) g_console.ready.push_back(k);
 }
 
-std::string row_text(int row) { return con_row_text(row); }
+std::string row_text(int row) {
+    return con_row_text(row);
+}
 
 // Text starting at column `col` of `row`, `len` characters long.
-std::string text_at(int col, int row, size_t len) { return row_text(row).substr(col - 1, len); }
+std::string text_at(int col, int row, size_t len) {
+    return row_text(row).substr(col - 1, len);
+}
 
 TEST(ListScreen, DrawsTheFirstPage) {
     fixture_program(30);
@@ -70,9 +74,11 @@ TEST(ListScreen, FooterLineForEachPage) {
         push({27});
         list_screen(page);
         const std::string line = row_text(23);
-        EXPECT_EQ(line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '),
-                              std::string(r.line23).size()),
-                  r.line23);
+        EXPECT_EQ(
+            line.substr(
+                line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '),
+                std::string(r.line23).size()),
+            r.line23);
     }
 }
 
@@ -92,8 +98,16 @@ TEST(ListScreen, ArrowAndPaging) {
         {"Down from the last shown goes to slot 0", 5, {kUp, kDown, {13}}, "file0000", 0},
         {"Right goes to the other column", 30, {kDown, kRight, {13}}, "file0013", 0},
         {"Left from the second column", 30, {kRight, kLeft, {13}}, "file0000", 0},
-        {"Right with 14 shown from slot 3 stays", 14, {kDown, kDown, kDown, kRight, {13}}, "file0003", 0},
-        {"Right with 16 shown from slot 3 goes to 15", 16, {kDown, kDown, kDown, kRight, {13}}, "file0015", 0},
+        {"Right with 14 shown from slot 3 stays",
+         14,
+         {kDown, kDown, kDown, kRight, {13}},
+         "file0003",
+         0},
+        {"Right with 16 shown from slot 3 goes to 15",
+         16,
+         {kDown, kDown, kDown, kRight, {13}},
+         "file0015",
+         0},
         {"Left from 15 goes to 3", 16, {kDown, kDown, kDown, kRight, kLeft, {13}}, "file0003", 0},
         {"PgDn shows the next page", 30, {kPgDn, {13}}, "file0024", 1},
         {"PgDn on the last page does nothing", 30, {kPgDn, kPgDn, {13}}, "file0024", 1},
@@ -104,8 +118,16 @@ TEST(ListScreen, ArrowAndPaging) {
         {"End twice on the last page", 60, {kEnd, kUp, kEnd, {13}}, "file0059", 2},
         {"Home goes to the first page, slot 0", 60, {kEnd, kHome, {13}}, "file0000", 0},
         {"the arrow's slot is kept across a page turn", 60, {kDown, kPgDn, {13}}, "file0025", 1},
-        {"a slot past the names of the second page is brought down", 30, {kUp, kPgDn, {13}}, "file0029", 1},
-        {"upper-case letters do nothing here", 30, {{'A'}, {'S'}, {'E'}, {'D'}, kDown, {13}}, "file0001", 0},
+        {"a slot past the names of the second page is brought down",
+         30,
+         {kUp, kPgDn, {13}},
+         "file0029",
+         1},
+        {"upper-case letters do nothing here",
+         30,
+         {{'A'}, {'S'}, {'E'}, {'D'}, kDown, {13}},
+         "file0001",
+         0},
         {"Space shows the advertisement too", 30, {{' '}}, "file0000", 0},
     };
     for (const Row& r : rows) {

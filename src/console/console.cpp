@@ -1,11 +1,12 @@
 #include "console/console.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <langinfo.h>
-#include <unistd.h>
 
 Console g_console;
 
@@ -21,7 +22,9 @@ constexpr int kEscapeWaitDoorMs = 300;
 // Leaves colours reset and the cursor under the screen when a signal ends us.
 constexpr std::string_view kSignalExitBytes = "\x1b[0m\x1b[25;1H\r\n";
 
-Console& con() { return g_console; }
+Console& con() {
+    return g_console;
+}
 
 [[noreturn]] void finish(int status) {
     Console& c = con();
@@ -182,11 +185,17 @@ void con_exit_with_message(int status, std::string_view message) {
 
 // ---- drawing --------------------------------------------------------------
 
-void con_set_attr(int a) { con().attr = static_cast<uint8_t>(a); }
+void con_set_attr(int a) {
+    con().attr = static_cast<uint8_t>(a);
+}
 
-void con_set_color(int c) { con().attr = static_cast<uint8_t>((con().attr & 0x70) | (c & 0x8F)); }
+void con_set_color(int c) {
+    con().attr = static_cast<uint8_t>((con().attr & 0x70) | (c & 0x8F));
+}
 
-void con_clear() { screen_clear(con().screen, con().attr); }
+void con_clear() {
+    screen_clear(con().screen, con().attr);
+}
 
 void con_clear_eol() {
     Screen& s = con().screen;
@@ -208,7 +217,9 @@ void con_write_glyphs(std::string_view text) {
     for (char ch : text) screen_put_glyph(con().screen, static_cast<uint8_t>(ch), con().attr);
 }
 
-void con_bell() { con().screen.bells++; }
+void con_bell() {
+    con().screen.bells++;
+}
 
 // ---- keys -----------------------------------------------------------------
 
@@ -242,9 +253,13 @@ int con_read_key() {
 
 // ---- the text path --------------------------------------------------------
 
-void con_text_begin() { con().text = TextPath{}; }
+void con_text_begin() {
+    con().text = TextPath{};
+}
 
-void con_text_write(std::string_view bytes) { text_write(con().text, con().screen, bytes); }
+void con_text_write(std::string_view bytes) {
+    text_write(con().text, con().screen, bytes);
+}
 
 // ---- for tests --------------------------------------------------------------
 
@@ -254,4 +269,6 @@ std::string con_row_text(int row) {
     return s;
 }
 
-uint8_t con_attr_at(int col, int row) { return con().screen.cells[row - 1][col - 1].attr; }
+uint8_t con_attr_at(int col, int row) {
+    return con().screen.cells[row - 1][col - 1].attr;
+}

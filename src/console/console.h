@@ -51,8 +51,8 @@ struct Console {
     bool too_small = false;     ///< the terminal shows the size notice
 
     bool headless = false;
-    std::string output;         ///< headless: every byte the renderer produced
-    std::string error_output;   ///< headless: what con_exit_with_message wrote
+    std::string output;        ///< headless: every byte the renderer produced
+    std::string error_output;  ///< headless: what con_exit_with_message wrote
 };
 
 /// The program-wide console.
@@ -87,10 +87,10 @@ void con_flush();
 
 // ---- the operations the screens draw with ------------------------------
 
-void con_set_attr(int a);   ///< the current attribute becomes the byte `a`
-void con_set_color(int c);  ///< foreground and blink from `c`, background kept
-void con_clear();           ///< every cell blank in the current attribute; cursor to (1,1)
-void con_clear_eol();       ///< blanks from the cursor to column 80; the cursor stays
+void con_set_attr(int a);         ///< the current attribute becomes the byte `a`
+void con_set_color(int c);        ///< foreground and blink from `c`, background kept
+void con_clear();                 ///< every cell blank in the current attribute; cursor to (1,1)
+void con_clear_eol();             ///< blanks from the cursor to column 80; the cursor stays
 void con_goto(int col, int row);  ///< ignored when outside the screen
 
 /// Writes at the cursor in the current attribute; 10, 13, 8 and 7 act as

@@ -10,7 +10,9 @@ struct Pos {
     int col, row;
 };
 
-Pos cursor() { return {g_console.screen.x + 1, g_console.screen.y + 1}; }
+Pos cursor() {
+    return {g_console.screen.x + 1, g_console.screen.y + 1};
+}
 
 // The console operations, each from a fresh console with the cursor where
 // the row puts it.
@@ -30,39 +32,47 @@ TEST(Console, Operations) {
              con_goto(10, 26);
              con_goto(10, 0);
          },
-         {10, 5}, nullptr},
-        {"write advances", [] { con_write("abc"); }, {4, 1},
+         {10, 5},
+         nullptr},
+        {"write advances",
+         [] { con_write("abc"); },
+         {4, 1},
          [] { EXPECT_EQ(con_row_text(1).substr(0, 3), "abc"); }},
         {"a character in column 80 moves on at once",
          [] {
              con_goto(80, 3);
              con_write("x");
          },
-         {1, 4}, [] { EXPECT_EQ(con_row_text(3)[79], 'x'); }},
+         {1, 4},
+         [] { EXPECT_EQ(con_row_text(3)[79], 'x'); }},
         {"10 goes down in the same column",
          [] {
              con_goto(7, 3);
              con_write("\n");
          },
-         {7, 4}, nullptr},
+         {7, 4},
+         nullptr},
         {"13 goes to column 1",
          [] {
              con_goto(7, 3);
              con_write("\r");
          },
-         {1, 3}, nullptr},
+         {1, 3},
+         nullptr},
         {"8 goes left but never past column 1",
          [] {
              con_goto(2, 3);
              con_write("\b\b\b");
          },
-         {1, 3}, nullptr},
+         {1, 3},
+         nullptr},
         {"7 rings and does not move",
          [] {
              con_goto(5, 5);
              con_write("\a");
          },
-         {5, 5}, [] { EXPECT_EQ(g_console.screen.bells, 1); }},
+         {5, 5},
+         [] { EXPECT_EQ(g_console.screen.bells, 1); }},
         {"10 on row 25 scrolls",
          [] {
              con_goto(1, 2);
@@ -70,7 +80,8 @@ TEST(Console, Operations) {
              con_goto(3, 25);
              con_write("\n");
          },
-         {3, 25}, [] { EXPECT_EQ(con_row_text(1).substr(0, 3), "top"); }},
+         {3, 25},
+         [] { EXPECT_EQ(con_row_text(1).substr(0, 3), "top"); }},
         {"the bottom-right cell scrolls",
          [] {
              con_goto(1, 25);
@@ -129,7 +140,8 @@ TEST(Console, Operations) {
              con_goto(5, 5);
              con_write_glyphs(std::string("\a\b\n\r\x1b", 5));
          },
-         {10, 5}, [] { EXPECT_EQ(con_row_text(5).substr(4, 5), std::string("\a\b\n\r\x1b", 5)); }},
+         {10, 5},
+         [] { EXPECT_EQ(con_row_text(5).substr(4, 5), std::string("\a\b\n\r\x1b", 5)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);

@@ -62,9 +62,9 @@ enum class KeyStatus {
 
 struct KeyResult {
     KeyStatus status = KeyStatus::kNeedMore;
-    size_t used = 0;   ///< bytes consumed; at least 1 unless status is kNeedMore
-    uint8_t code = 0;  ///< the character code, 0 for an extended key
-    uint8_t scan = 0;  ///< the scan code of an extended key
+    size_t used = 0;       ///< bytes consumed; at least 1 unless status is kNeedMore
+    uint8_t code = 0;      ///< the character code, 0 for an extended key
+    uint8_t scan = 0;      ///< the scan code of an extended key
     bool refused = false;  ///< kSkip of a character typed that CP437 cannot hold
 };
 

@@ -43,9 +43,15 @@ uint8_t render_cp437_byte(uint8_t ch) {
 
 namespace {
 
-int fg_of(int attr) { return attr & 0x0F; }
-int bg_of(int attr) { return (attr >> 4) & 0x07; }
-bool blink_of(int attr) { return (attr & 0x80) != 0; }
+int fg_of(int attr) {
+    return attr & 0x0F;
+}
+int bg_of(int attr) {
+    return (attr >> 4) & 0x07;
+}
+bool blink_of(int attr) {
+    return (attr & 0x80) != 0;
+}
 
 void append_number(std::string& out, int n) {
     char digits[12];
@@ -118,7 +124,8 @@ int sgr_params(Charset cs, int p, int a, int params[6]) {
     }
     // ANSI-BBS clients know no 22 or 25: turning bold or blink off takes a
     // reset, after which everything is set again.
-    const bool reset = p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) || (blink_of(p) && !blink_of(a));
+    const bool reset =
+        p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) || (blink_of(p) && !blink_of(a));
     if (reset) {
         params[n++] = 0;
         if (fg_of(a) & 8) params[n++] = 1;
@@ -170,7 +177,8 @@ int drawings(const Cell& c, int before, int next, Cell out[4]) {
         }
     } else {
         out[n++] = c;
-        if (other_half(c.ch) && (c.attr & 0x88) == 0) out[n++] = Cell{other_half(c.ch), swapped_colours(c.attr)};
+        if (other_half(c.ch) && (c.attr & 0x88) == 0)
+            out[n++] = Cell{other_half(c.ch), swapped_colours(c.attr)};
     }
     return n;
 }
@@ -292,12 +300,15 @@ struct Frame {
                 Cell options[4];
                 const int n = drawings(row[x], prev[i].attr, next, options);
                 for (int o = 0; o < n; o++) {
-                    const size_t cost = prev[i].cost + sgr_length(r.charset, prev[i].attr, options[o].attr) +
+                    const size_t cost = prev[i].cost +
+                                        sgr_length(r.charset, prev[i].attr, options[o].attr) +
                                         glyph_size(options[o].ch);
-                    auto same = std::find_if(cur.begin(), cur.end(),
-                                             [&](const State& st) { return st.attr == options[o].attr; });
+                    auto same = std::find_if(cur.begin(), cur.end(), [&](const State& st) {
+                        return st.attr == options[o].attr;
+                    });
                     if (same == cur.end())
-                        cur.push_back(State{options[o].attr, cost, static_cast<int>(i), options[o]});
+                        cur.push_back(
+                            State{options[o].attr, cost, static_cast<int>(i), options[o]});
                     else if (cost < same->cost)
                         *same = State{options[o].attr, cost, static_cast<int>(i), options[o]};
                 }
@@ -305,9 +316,10 @@ struct Frame {
         }
         std::vector<Cell> plan(static_cast<size_t>(to - from));
         const auto& last = steps.back();
-        int at = static_cast<int>(std::min_element(last.begin(), last.end(),
-                                                   [](const State& a, const State& b) { return a.cost < b.cost; }) -
-                                  last.begin());
+        int at = static_cast<int>(
+            std::min_element(last.begin(), last.end(),
+                             [](const State& a, const State& b) { return a.cost < b.cost; }) -
+            last.begin());
         for (int x = to - 1; x >= from; x--) {
             const State& st = steps[static_cast<size_t>(x - from)][static_cast<size_t>(at)];
             plan[static_cast<size_t>(x - from)] = st.drawn;
@@ -334,7 +346,8 @@ struct Frame {
         move_to(x, y);
         set_attr(erase_attr(blank));
         out += "\x1b[K";
-        for (int i = x; i < kScreenCols; i++) r.front[y][i] = Cell{' ', static_cast<uint8_t>(r.sgr)};
+        for (int i = x; i < kScreenCols; i++)
+            r.front[y][i] = Cell{' ', static_cast<uint8_t>(r.sgr)};
     }
 
     void draw_row(const Cell* row, int y) {
@@ -360,7 +373,8 @@ struct Frame {
             for (int next = run_end; next < end; next++) {
                 if (cells_look_same(r.front[y][next], row[next])) continue;
                 size_t gap = 0;
-                for (int g = run_end; g < next; g++) gap += canonical(row[g]).ch == ' ' ? 1 : glyph_size(row[g].ch);
+                for (int g = run_end; g < next; g++)
+                    gap += canonical(row[g]).ch == ' ' ? 1 : glyph_size(row[g].ch);
                 if (gap > forward_cost(next - run_end)) break;
                 run_end = next + 1;
             }
@@ -400,7 +414,9 @@ struct Frame {
 
 }  // namespace
 
-bool cells_look_same(const Cell& a, const Cell& b) { return canonical(a) == canonical(b); }
+bool cells_look_same(const Cell& a, const Cell& b) {
+    return canonical(a) == canonical(b);
+}
 
 void render_invalidate(Renderer& r) {
     r.front_valid = false;

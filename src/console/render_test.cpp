@@ -56,7 +56,8 @@ void fill_random(Screen& s, std::mt19937& rng, int colour_run) {
 TEST(Render, TerminalShowsTheScreenAfterEveryFrame) {
     for (Charset cs : {Charset::kUtf8, Charset::kCp437}) {
         for (int cols : {80, 132}) {
-            SCOPED_TRACE(testing::Message() << (cs == Charset::kUtf8 ? "utf8" : "cp437") << " cols " << cols);
+            SCOPED_TRACE(testing::Message()
+                         << (cs == Charset::kUtf8 ? "utf8" : "cp437") << " cols " << cols);
             Rig rig(cs, cols);
             std::mt19937 rng(42);
             std::uniform_int_distribution<int> any(0, 1999);
@@ -65,7 +66,8 @@ TEST(Render, TerminalShowsTheScreenAfterEveryFrame) {
                 rig.frame();
                 for (int change = 0; change < 20; change++) {
                     const int at = any(rng);
-                    rig.s.cells[at / 80][at % 80] = Cell{static_cast<uint8_t>(at), static_cast<uint8_t>(at * 7)};
+                    rig.s.cells[at / 80][at % 80] =
+                        Cell{static_cast<uint8_t>(at), static_cast<uint8_t>(at * 7)};
                     rig.s.x = at % 80;
                     rig.frame();
                 }
@@ -89,7 +91,8 @@ TEST(Render, BlocksDrawnAnotherWayLookTheSame) {
         const uint8_t blocks[] = {0xDB, 0xDC, 0xDF, 0xDD, 0xDE, ' '};
         for (int y = 0; y < 12; y++)
             for (int x = 0; x < kScreenCols; x++)
-                rig.s.cells[y][x] = Cell{blocks[(x / 3 + y) % 6], static_cast<uint8_t>(0x15 + y * 0x13 + x / 7)};
+                rig.s.cells[y][x] =
+                    Cell{blocks[(x / 3 + y) % 6], static_cast<uint8_t>(0x15 + y * 0x13 + x / 7)};
         for (int x = 60; x < kScreenCols; x++) rig.s.cells[14][x] = Cell{0xDB, 0x05};
         rig.frame();
         for (int x = 70; x < kScreenCols; x++) rig.s.cells[14][x] = Cell{0xDB, 0x02};
@@ -141,7 +144,8 @@ TEST(Render, AttributesPerMode) {
 TEST(Render, Cp437ModeNeverSendsBytesThatActOnTheClient) {
     Rig rig(Charset::kCp437);
     screen_clear(rig.s, 0x07);
-    for (int ch = 0; ch < 256; ch++) rig.s.cells[ch / 80][ch % 80] = Cell{static_cast<uint8_t>(ch), 0x07};
+    for (int ch = 0; ch < 256; ch++)
+        rig.s.cells[ch / 80][ch % 80] = Cell{static_cast<uint8_t>(ch), 0x07};
     rig.frame();
     std::string text = rig.last;
     // Take out the escape sequences the renderer made; what remains is text.
@@ -150,8 +154,10 @@ TEST(Render, Cp437ModeNeverSendsBytesThatActOnTheClient) {
         while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) end++;
         text.erase(esc, end - esc + 1);
     }
-    for (char bad : {'\0', '\a', '\b', '\t', '\n', '\f', '\x0e', '\x0f', '\x11', '\x13', '\x18', '\x1a', '\x7f', '\xff'})
-        EXPECT_EQ(text.find(bad), std::string::npos) << "byte " << static_cast<int>(static_cast<uint8_t>(bad));
+    for (char bad : {'\0', '\a', '\b', '\t', '\n', '\f', '\x0e', '\x0f', '\x11', '\x13', '\x18',
+                     '\x1a', '\x7f', '\xff'})
+        EXPECT_EQ(text.find(bad), std::string::npos)
+            << "byte " << static_cast<int>(static_cast<uint8_t>(bad));
 }
 
 TEST(Render, BellsRingOnceEach) {
@@ -181,9 +187,11 @@ TEST(Render, ArrowMoveIsCheap) {
         Rig rig(cs);
         screen_clear(rig.s, 0x1F);
         for (int y = 8; y < 20; y++)
-            for (int x = 4; x < 30; x++) rig.s.cells[y][x] = Cell{static_cast<uint8_t>('a' + x % 26), 0x1E};
+            for (int x = 4; x < 30; x++)
+                rig.s.cells[y][x] = Cell{static_cast<uint8_t>('a' + x % 26), 0x1E};
         auto arrow = [&](int y, const char* text, uint8_t attr) {
-            for (int i = 0; i < 3; i++) rig.s.cells[y][1 + i] = Cell{static_cast<uint8_t>(text[i]), attr};
+            for (int i = 0; i < 3; i++)
+                rig.s.cells[y][1 + i] = Cell{static_cast<uint8_t>(text[i]), attr};
         };
         arrow(8, "-->", 0x1A);
         rig.s.x = rig.s.y = 0;

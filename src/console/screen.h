@@ -21,8 +21,8 @@ struct Cell {
 
 struct Screen {
     Cell cells[kScreenRows][kScreenCols];
-    int x = 0;  ///< cursor column, 0-79
-    int y = 0;  ///< cursor row, 0-24
+    int x = 0;      ///< cursor column, 0-79
+    int y = 0;      ///< cursor row, 0-24
     int bells = 0;  ///< bells rung and not yet sent to the terminal
 };
 
@@ -49,4 +49,6 @@ void screen_put_glyph(Screen& s, uint8_t ch, uint8_t attr);
 void screen_put_char(Screen& s, uint8_t ch, uint8_t attr);
 
 /// True for characters that show no ink: blank, NUL and CP437's 255.
-inline bool cell_is_blank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+inline bool cell_is_blank(uint8_t ch) {
+    return ch == ' ' || ch == 0 || ch == 255;
+}

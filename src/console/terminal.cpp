@@ -1,13 +1,14 @@
 #include "console/terminal.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -77,7 +78,7 @@ void on_stop(int) {
     restore_from_handler();
     raise_default(SIGTSTP);
     // Here again after SIGCONT.
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_stop;
     sigaction(SIGTSTP, &sa, nullptr);
     errno = saved;
@@ -97,7 +98,7 @@ void on_resize(int) {
 }
 
 void handle(int sig, void (*handler)(int)) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);

@@ -6,25 +6,26 @@
 // signals included.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <termios.h>
 
 struct Terminal {
     int in_fd = 0;
     int out_fd = 1;
-    bool in_tty = false;   ///< input is a terminal (raw mode is ours to set)
-    bool out_tty = false;  ///< output is a terminal (its size can be asked)
-    bool raw = false;      ///< raw mode set and to be restored
-    termios saved{};       ///< the terminal's mode as we found it
+    bool in_tty = false;       ///< input is a terminal (raw mode is ours to set)
+    bool out_tty = false;      ///< output is a terminal (its size can be asked)
+    bool raw = false;          ///< raw mode set and to be restored
+    termios saved{};           ///< the terminal's mode as we found it
     int cols = 80, rows = 25;  ///< size of the output terminal
 };
 
 /// Signals seen since the caller last looked. Set by the handlers only.
 struct TermSignals {
-    bool resized = false;   ///< SIGWINCH
-    bool continued = false; ///< SIGCONT after a stop: our mode is back, repaint all
+    bool resized = false;    ///< SIGWINCH
+    bool continued = false;  ///< SIGCONT after a stop: our mode is back, repaint all
 };
 
 /// Opens the terminal on the given descriptors: raw mode when input is a
@@ -41,9 +42,9 @@ void term_set_exit_bytes(std::string_view bytes);
 /// Puts the tty back in the mode it had. Safe to call twice.
 void term_restore(Terminal& t);
 
-inline constexpr long kReadTimeout = 0;   ///< nothing came within the wait
-inline constexpr long kReadEnd = -1;      ///< end of input (a hang-up) or a read error
-inline constexpr long kReadSignal = -2;   ///< a signal came; see term_take_signals
+inline constexpr long kReadTimeout = 0;  ///< nothing came within the wait
+inline constexpr long kReadEnd = -1;     ///< end of input (a hang-up) or a read error
+inline constexpr long kReadSignal = -2;  ///< a signal came; see term_take_signals
 
 /// Reads what input there is, waiting up to `timeout_ms` (-1: for ever).
 /// The output going away (its reader gone) while waiting is end of input too.

@@ -1,7 +1,5 @@
 #include "console/textpath.h"
 
-#include "art.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "art.h"
 #include "console/cp437.h"
 
 using namespace std::string_literals;

@@ -26,9 +26,9 @@
 #include <vector>
 
 inline constexpr size_t kRecordSize = 47;
-inline constexpr size_t kNameField = 35;  ///< name bytes, terminating zero included
-inline constexpr size_t kNameMax = 34;    ///< characters a name can hold
-inline constexpr int kMaxRecords = 32767; ///< the largest count the file can hold
+inline constexpr size_t kNameField = 35;   ///< name bytes, terminating zero included
+inline constexpr size_t kNameMax = 34;     ///< characters a name can hold
+inline constexpr int kMaxRecords = 32767;  ///< the largest count the file can hold
 
 struct AttributeBlock {
     uint32_t page0_mask = 0;

@@ -12,17 +12,19 @@
 
 struct Program {
     Directory directory;
-    Selection selection;          ///< the user's choice; all zero: every board listed
-    int cursor_slot = 0;          ///< the list's arrow, 0-23, kept between visits
-    int previous_slot = 0;        ///< where the list's arrow was last drawn
+    Selection selection;    ///< the user's choice; all zero: every board listed
+    int cursor_slot = 0;    ///< the list's arrow, 0-23, kept between visits
+    int previous_slot = 0;  ///< where the list's arrow was last drawn
     std::string init_path = "init";
-    bool read_only = false;       ///< callers may browse but never change the directory
+    bool read_only = false;  ///< callers may browse but never change the directory
 };
 
 inline Program g_program;
 
 /// The number of boards.
-inline int directory_count() { return static_cast<int>(g_program.directory.records.size()); }
+inline int directory_count() {
+    return static_cast<int>(g_program.directory.records.size());
+}
 
 /// Loads `init` into g_program.directory and returns the count. A missing
 /// file ends the program (status 1) with its message on standard error; a

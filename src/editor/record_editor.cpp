@@ -1,11 +1,12 @@
 #include "editor/record_editor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 
 #include "console/console.h"
 #include "directory/program.h"
@@ -81,7 +82,8 @@ void renumber_advertisements(int deleted, int old_count) {
     };
     const std::string deleted_file = advertisement_file(deleted);
     move(deleted_file, aside_name(deleted_file));
-    for (int i = deleted + 1; i < old_count; i++) move(advertisement_file(i), advertisement_file(i - 1));
+    for (int i = deleted + 1; i < old_count; i++)
+        move(advertisement_file(i), advertisement_file(i - 1));
     if (failures == 0) return;
     if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
     notice(23, failure);

@@ -15,7 +15,8 @@ using namespace std::string_literals;
 
 // Two small selection pages: page 0 has options of bits 1 and 2 on rows 5
 // and 6 of the left column and bit 4 on the right; page 1 bit 1 on row 5.
-const char* kPage0 = "1\n3\nPick\n--options--\n5\n1\nFiles\n6\n2\nGames\n--options--\n5\n4\nAmiga\n";
+const char* kPage0 =
+    "1\n3\nPick\n--options--\n5\n1\nFiles\n6\n2\nGames\n--options--\n5\n4\nAmiga\n";
 const char* kPage1 = "--options--\n5\n1\nFree\n--options--\n5\n2\nNorth\n";
 
 // The 47 bytes of a record as init holds it.
@@ -30,7 +31,9 @@ std::string record_bytes(const std::string& name, uint32_t p0, uint32_t p1, uint
     return r;
 }
 
-std::string count_bytes(int n) { return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)}; }
+std::string count_bytes(int n) {
+    return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+}
 
 // A folder with three boards in init, the page files, and the program
 // loaded from it; the user's own choice of categories is set to something
@@ -42,8 +45,8 @@ struct EditorTest : testing::Test {
     void SetUp() override {
         dir.write("select.0", kPage0);
         dir.write("select.1", kPage1);
-        dir.write("init", count_bytes(3) + record_bytes("Alpha", 1, 0, 0x200) + record_bytes("Beta", 2, 1, 0) +
-                              record_bytes("Gamma", 4, 2, 0));
+        dir.write("init", count_bytes(3) + record_bytes("Alpha", 1, 0, 0x200) +
+                              record_bytes("Beta", 2, 1, 0) + record_bytes("Gamma", 4, 2, 0));
         fixture_program(0);
         ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
         g_program.selection = users_choice;
@@ -71,8 +74,9 @@ TEST_F(EditorTest, AddWritesANewLastRecord) {
     type("Delta\r");
     keys({' ', 0, 80, ' ', 13});  // Files and Games ticked, Enter
     edit('a');
-    EXPECT_EQ(init(), count_bytes(4) + record_bytes("Alpha", 1, 0, 0x200) + record_bytes("Beta", 2, 1, 0) +
-                          record_bytes("Gamma", 4, 2, 0) + record_bytes("Delta", 3, 0, 0));
+    EXPECT_EQ(init(), count_bytes(4) + record_bytes("Alpha", 1, 0, 0x200) +
+                          record_bytes("Beta", 2, 1, 0) + record_bytes("Gamma", 4, 2, 0) +
+                          record_bytes("Delta", 3, 0, 0));
 }
 
 TEST_F(EditorTest, AddingShowsThePromptAndTheNewRecordsCategoriesStartEmpty) {
@@ -111,7 +115,8 @@ TEST_F(EditorTest, Edits) {
         {"name only", "Bravo\r\r", record_bytes("Bravo", 2, 1, 0)},
         // Down, Space: Games off; Up, Right, Space: Amiga on.
         {"categories only", "\r\x00\x50 \x00\x48\x00\x4d \r"s, record_bytes("Beta", 4, 1, 0)},
-        {"Esc in the menu keeps the categories but stores the name", "Bravo\r \x1b", record_bytes("Bravo", 2, 1, 0)},
+        {"Esc in the menu keeps the categories but stores the name", "Bravo\r \x1b",
+         record_bytes("Bravo", 2, 1, 0)},
         {"PgDn, then a tick on page 1", "\r\x00\x51 \r"s, record_bytes("Beta", 2, 0, 0)},
     };
     for (const Row& r : rows) {
@@ -172,7 +177,8 @@ TEST(LineEditor, Limits) {
         std::string text;
         int bells;
     } rows[] = {
-        {"34 characters are held; the 35th rings", std::string(35, 'x') + "\r", std::string(34, 'x'), 1},
+        {"34 characters are held; the 35th rings", std::string(35, 'x') + "\r",
+         std::string(34, 'x'), 1},
         {"bell and line feed are refused", "a\ab\nc\r", "abc", 2},
         {"other control codes and Esc are kept", "a\x1b\x01\x7f\r", "a\x1b\x01\x7f", 0},
         {"backspace on nothing", "\b\bq\r", "q", 0},
@@ -227,9 +233,11 @@ TEST_F(EditorTest, TheLastBoardIsNeverDeleted) {
 
 // After a delete every board keeps its own advertisement.
 TEST_F(EditorTest, AdvertisementsFollowTheirBoards) {
-    for (int i = 0; i < 5; i++) g_program.directory.records.push_back(g_program.directory.records[0]);
+    for (int i = 0; i < 5; i++)
+        g_program.directory.records.push_back(g_program.directory.records[0]);
     ASSERT_TRUE(save_directory());
-    for (int i : {0, 1, 2, 4, 5, 7}) dir.write("file000" + std::to_string(i), "ad of " + std::to_string(i));
+    for (int i : {0, 1, 2, 4, 5, 7})
+        dir.write("file000" + std::to_string(i), "ad of " + std::to_string(i));
     dir.write("file0001.deleted", "an earlier delete");
     keys({'y'});
     remove(1);
@@ -246,7 +254,9 @@ TEST_F(EditorTest, AdvertisementsFollowTheirBoards) {
     EXPECT_EQ(dir.read("file0001.deleted.1"), "ad of 1");
 }
 
-int fail_writes(const char* step) { return std::strcmp(step, "write") == 0 ? ENOSPC : 0; }
+int fail_writes(const char* step) {
+    return std::strcmp(step, "write") == 0 ? ENOSPC : 0;
+}
 
 // A save that fails leaves the file and the directory in memory as they were.
 TEST_F(EditorTest, AFailedSaveChangesNothing) {
@@ -262,7 +272,8 @@ TEST_F(EditorTest, AFailedSaveChangesNothing) {
     keys({'y', 'x'});
     remove(0);
     directory_save_step = nullptr;
-    EXPECT_NE(con_row_text(23).find("Could not save init: "), std::string::npos) << con_row_text(23);
+    EXPECT_NE(con_row_text(23).find("Could not save init: "), std::string::npos)
+        << con_row_text(23);
     EXPECT_NE(con_row_text(23).find("  Press any key."), std::string::npos);
     EXPECT_EQ(con_attr_at(5, 23) & 0x0F, 12);
     EXPECT_EQ(init(), before);

@@ -29,7 +29,9 @@ struct PageReader {
 
 // Reads the next piece into r.line. Returns false, r.line untouched, when
 // nothing is left.
-bool page_read(PageReader& r) { return text_read_piece(r.text, kPieceMax, r.line); }
+bool page_read(PageReader& r) {
+    return text_read_piece(r.text, kPieceMax, r.line);
+}
 
 // Reads the next line of an entry: the next piece, or the last one again
 // when the file has ended.

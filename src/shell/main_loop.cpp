@@ -19,7 +19,9 @@ void read_only_notice() {
     con_read_key();
 }
 
-bool is_editor_key(int key) { return key == 'a' || key == 'e' || key == 'd'; }
+bool is_editor_key(int key) {
+    return key == 'a' || key == 'e' || key == 'd';
+}
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string text_at(int col, int row, size_t len) { return con_row_text(row).substr(col - 1, len); }
+std::string text_at(int col, int row, size_t len) {
+    return con_row_text(row).substr(col - 1, len);
+}
 
 // The init bytes of a directory of `count` boards named by fixture_name.
 std::string init_bytes(int count) {
@@ -25,7 +27,9 @@ struct Folder : ScratchDir {
     explicit Folder(int boards = 3) {
         fixture_program(0);
         write("init", init_bytes(boards));
-        write("intro", "\x1b[1;33mWelcome\r\nto the directory\r\n\x1a" "after the end");
+        write("intro",
+              "\x1b[1;33mWelcome\r\nto the directory\r\n\x1a"
+              "after the end");
     }
 };
 
@@ -71,8 +75,7 @@ TEST(Shell, ShowTextFileReadsLikeADosTextFile) {
         {"a zero hides the rest of its line", std::string("ab\0xx\ncd", 8), "abcd", ""},
         {"escapes are interpreted", "\x1b[2Cab\x1b[1;31m", "  ab", ""},
         {"a 1023-character piece ends at the zero; the next piece shows",
-         std::string(1023, 'a').replace(0, 3, std::string("ab\0", 3)) + "cd\n",
-         "abcd", ""},
+         std::string(1023, 'a').replace(0, 3, std::string("ab\0", 3)) + "cd\n", "abcd", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -94,9 +97,11 @@ TEST(Shell, MissingFileScreen) {
     EXPECT_EQ(con_attr_at(33, 2), 0xCF);
     EXPECT_TRUE(centered_on(4, "This copy of the program is incomplete."));
     EXPECT_EQ(con_attr_at(22, 4), 0x4F);
-    EXPECT_NE(con_row_text(5).find("Call Quillhaven BBS at " + std::string(kQuillhavenPhone) + " for an update."),
+    EXPECT_NE(con_row_text(5).find("Call Quillhaven BBS at " + std::string(kQuillhavenPhone) +
+                                   " for an update."),
               std::string::npos);
-    EXPECT_NE(con_row_text(8).find("May bad things happen to the person who removed the files."), std::string::npos);
+    EXPECT_NE(con_row_text(8).find("May bad things happen to the person who removed the files."),
+              std::string::npos);
 }
 
 TEST(Shell, SessionScreens) {

@@ -1,13 +1,12 @@
 #include "shell/options.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fixtures.h"
 #include "shell/helpers.h"
@@ -55,7 +54,10 @@ TEST(Options, RunsWithWhatTheCommandLineAsks) {
         {"--charset=auto after another", {"--charset=cp437", "--charset=auto"}, "", kAuto, false},
         {"--read-only", {"--read-only"}, "", kAuto, true},
         {"an unambiguous abbreviation", {"--read"}, "", kAuto, true},
-        {"options after the operand", {"dir", "--read-only", "--charset=cp437"}, "dir", kCp437,
+        {"options after the operand",
+         {"dir", "--read-only", "--charset=cp437"},
+         "dir",
+         kCp437,
          true},
         {"after --, a name like an option is a directory", {"--", "-x"}, "-x", kAuto, false},
     };
@@ -91,13 +93,25 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
         {"unknown short option in a cluster", {"-xh"}, 2, "", usage("unknown option '-x'")},
         {"an error before --help wins", {"-x", "--help"}, 2, "", usage("unknown option '-x'")},
         {"-C without its directory", {"-C"}, 2, "", usage("option '-C' needs a value")},
-        {"--directory without one", {"--directory"}, 2, "",
+        {"--directory without one",
+         {"--directory"},
+         2,
+         "",
          usage("option '--directory' needs a value")},
-        {"--charset without a value", {"--charset"}, 2, "",
+        {"--charset without a value",
+         {"--charset"},
+         2,
+         "",
          usage("option '--charset' needs a value")},
-        {"an unknown charset", {"--charset=latin1"}, 2, "",
+        {"an unknown charset",
+         {"--charset=latin1"},
+         2,
+         "",
          usage("unknown charset 'latin1' (use utf8, cp437 or auto)")},
-        {"--read-only given a value", {"--read-only=yes"}, 2, "",
+        {"--read-only given a value",
+         {"--read-only=yes"},
+         2,
+         "",
          usage("option '--read-only' takes no value")},
         {"two directories", {"a", "b"}, 2, "", usage("extra operand 'b'")},
         {"two directories, one after --", {"a", "--", "b"}, 2, "", usage("extra operand 'b'")},
@@ -217,7 +231,7 @@ TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
 TEST(ReadOnly, AddEditAndDeleteChangeNothingEvenWithAWritableInit) {
     struct Row {
         const char* note;
-        std::string keys;  ///< what would change the directory if the editor ran
+        std::string keys;   ///< what would change the directory if the editor ran
         int count_without;  ///< boards after the same keys without --read-only
     } rows[] = {
         {"add", "aNew board\r\r", 4},
