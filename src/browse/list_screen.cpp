@@ -135,13 +135,16 @@ void show_page(ListPage& p, int& page_number, int page) {
     draw_page(p);
 }
 
-// Home: the first name of the first page.
+// Home: the first name of the first page. The page asked for becomes 0
+// too, even when a shrunken list already shows page 0 in its place.
 void first_page(ListPage& p, int& page_number) {
     g_program.cursor_slot = 0;
-    if (p.page > 0)
+    if (p.page > 0) {
         show_page(p, page_number, 0);
-    else
+    } else {
+        page_number = 0;
         draw_list_cursor(0, false);
+    }
 }
 
 // End: the last name of the last page.

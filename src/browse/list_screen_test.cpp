@@ -189,6 +189,19 @@ TEST(ListScreen, PageBeyondTheLastAfterTheListShrank) {
     EXPECT_EQ(page, 0);
 }
 
+TEST(ListScreen, HomeOnAShrunkenListForgetsThePageAskedFor) {
+    fixture_program(100);
+    int page = 4;
+    g_program.directory.records.resize(10);  // page 4 now shows as page 0
+    push({0, 71, 'e'});
+    EXPECT_EQ(list_screen(page).record, 0);
+    EXPECT_EQ(page, 0);
+
+    g_program.directory.records.resize(100);  // the list grows back: still page 0
+    push({'e'});
+    EXPECT_EQ(list_screen(page).record, 0);
+}
+
 TEST(ListScreen, NoMatches) {
     struct Row {
         const char* note;

@@ -235,6 +235,8 @@ int con_read_key() {
     for (;;) {
         // Keys typed while the terminal is too small wait until it is not.
         if (!c.too_small && decode_key(false)) return pop_key();
+        // A refused character's bell goes out now, not with the next key.
+        if (c.screen.bells > 0) con_flush();
         uint8_t buf[256];
         const long n = term_read(c.term, buf, sizeof buf, c.input.empty() ? -1 : escape_wait);
         if (n > 0) {
@@ -249,6 +251,12 @@ int con_read_key() {
             con_exit(0);
         }
     }
+}
+
+int con_wait_key() {
+    const int key = con_read_key();
+    if (key == 0) con_read_key();
+    return key;
 }
 
 // ---- the text path --------------------------------------------------------

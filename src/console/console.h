@@ -108,6 +108,11 @@ void con_bell();
 /// the next call its scan code. At end of input the program ends (status 0).
 int con_read_key();
 
+/// Waits for one key and takes the whole of it, an extended key's scan code
+/// too: for "press any key" waits, which must never leave half a key to
+/// the next screen. Returns the key's code (0 for an extended key).
+int con_wait_key();
+
 // ---- the standard-output text path -------------------------------------
 
 /// Starts a new text (introduction, advertisement): the path's attribute

@@ -73,22 +73,35 @@ void on_fatal_signal(int sig) {
     raise_default(sig);
 }
 
+// Our mode back and a repaint asked for; async-signal-safe.
+void resume_from_handler() {
+    if (g_raw) {
+        const sigset_t old = block_ttou();
+        tcsetattr(g_in_fd, TCSAFLUSH, &g_raw_mode);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+    g_continued = 1;
+    wake();
+}
+
 void on_stop(int) {
     const int saved = errno;
     restore_from_handler();
     raise_default(SIGTSTP);
-    // Here again after SIGCONT.
+    // Here again after SIGCONT, or at once when the kernel discarded the
+    // stop: with no job-control shell above us (a tmux pane's own command,
+    // ssh -t, script -c) our process group is orphaned and never stops.
+    // Either way the terminal was put back to normal, so take it again.
     struct sigaction sa {};
     sa.sa_handler = on_stop;
     sigaction(SIGTSTP, &sa, nullptr);
+    resume_from_handler();
     errno = saved;
 }
 
 void on_continue(int) {
     const int saved = errno;
-    if (g_raw) tcsetattr(g_in_fd, TCSAFLUSH, &g_raw_mode);
-    g_continued = 1;
-    wake();
+    resume_from_handler();
     errno = saved;
 }
 

@@ -145,6 +145,11 @@ int step(const char* name, Action action) {
     return action();
 }
 
+// The i-th name a backup of `path` may take: path.bak, path.bak.1, ...
+std::string backup_name(const std::string& path, int i) {
+    return path + ".bak" + (i ? "." + std::to_string(i) : "");
+}
+
 // Copies `from` as it is to path.bak, or the first of path.bak.1,
 // path.bak.2 ... that does not exist yet. Sets `made` to the copy's name
 // (empty when there was nothing to copy). Returns 0, or an errno.
@@ -158,7 +163,7 @@ int make_backup(const std::string& from, const std::string& path, mode_t mode, s
             close(src);
             return EEXIST;
         }
-        made = path + ".bak" + (i ? "." + std::to_string(i) : "");
+        made = backup_name(path, i);
         dst = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (dst < 0 && errno != EEXIST) {
             int err = errno;
@@ -369,4 +374,13 @@ std::string directory_write(const std::string& path, Directory& dir) {
     // a save that happened as one that did not.
     step("folder sync", [&] { return sync_folder(folder_of(target)); });
     return "";
+}
+
+std::string directory_backup_name(const std::string& path) {
+    for (int i = 0; i < kMaxBackups; i++) {
+        std::string name = backup_name(path, i);
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0) return name;
+    }
+    return backup_name(path, kMaxBackups);
 }

@@ -100,6 +100,10 @@ DirectoryLoad directory_read(const std::string& path, Directory& dir);
 /// not reported. More than kMaxRecords records are refused.
 std::string directory_write(const std::string& path, Directory& dir);
 
+/// The name the backup of a damaged `path` will take when it is next saved:
+/// the first of path.bak, path.bak.1, ... that does not exist now.
+std::string directory_backup_name(const std::string& path);
+
 /// For tests only: when set, directory_write calls it before each step of a
 /// save, in order "backup" (only when dir.damaged and the file exists),
 /// "temp file", "write", "chmod", "sync", "close", "rename", "folder sync".

@@ -1,6 +1,21 @@
 #include "directory/program.h"
 
+#include <filesystem>
+#include <string>
+
 #include "console/console.h"
+
+namespace {
+
+// A first run in the wrong folder: say where we looked and where to look.
+std::string missing_init_hint() {
+    std::error_code ignored;
+    const std::string here = std::filesystem::current_path(ignored).string();
+    return "Looked in " + here + "; give another folder with -C DIR, or try a copy of the sample in " +
+           DIALBOARD_SAMPLE_DIR + ".\n";
+}
+
+}  // namespace
 
 int load_directory() {
     const DirectoryLoad load = directory_read(g_program.init_path, g_program.directory);
@@ -9,7 +24,7 @@ int load_directory() {
         con_clear();
         // A start-up that fails must not report success to the shell or
         // the BBS that started us: status 1.
-        con_exit_with_message(1, "\nError opening file \"init\"\n\n");
+        con_exit_with_message(1, "\nError opening file \"init\"\n\n" + missing_init_hint());
     }
     if (load.status == LoadStatus::kDamaged) {
         con_set_attr(0x0C);
@@ -20,8 +35,9 @@ int load_directory() {
         con_goto(3, 23);
         con_write(load.problem);
         con_goto(3, 24);
-        con_write("Before the first change it is kept as it was, as init.bak.  Press any key.");
-        con_read_key();
+        con_write("Before the first change it is kept as it was, as " +
+                  directory_backup_name(g_program.init_path) + ".  Press any key.");
+        con_wait_key();
     }
     return directory_count();
 }
@@ -32,6 +48,6 @@ bool save_directory() {
     con_set_color(12);
     con_goto(5, 23);
     con_write("Could not save init: " + reason + "  Press any key.");
-    con_read_key();
+    con_wait_key();
     return false;
 }

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kIgnored = -1;
+constexpr int kCtrlU = 21;
 
 // The key as the line editor sees it: Left is a Backspace, any other
 // extended key is ignored.
@@ -17,18 +18,22 @@ int read_line_key() {
 
 }  // namespace
 
-std::string con_read_line(int max) {
+std::optional<std::string> con_read_line(int max) {
     std::string text;
     for (;;) {
         const int key = read_line_key();
         switch (key) {
             case kIgnored: break;
             case 13: return text;
+            case 27: return std::nullopt;
             case 8:
                 if (!text.empty()) {
                     text.pop_back();
                     con_write("\b \b");
                 }
+                break;
+            case kCtrlU:
+                for (; !text.empty(); text.pop_back()) con_write("\b \b");
                 break;
             case 7:
             case 10: con_bell(); break;

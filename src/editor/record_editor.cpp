@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -88,7 +89,7 @@ void renumber_advertisements(int deleted, int old_count) {
     if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
     notice(23, failure);
     notice(24, "Press any key.");
-    con_read_key();
+    con_wait_key();
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ void edit_record(const ListCommand& command) {
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
         notice(22, "The directory is full: init holds at most 32767 boards.  Press any key.");
-        con_read_key();
+        con_wait_key();
         return;
     }
     const Selection users_choice = g_program.selection;
@@ -109,7 +110,12 @@ void edit_record(const ListCommand& command) {
     clear_prompt_rows();
     con_goto(5, 22);
     con_write("BBS Name:  ");
-    const std::string name = con_read_line(kNameLine);
+    const std::optional<std::string> typed = con_read_line(kNameLine);
+    if (!typed) {  // Esc: the add or edit is abandoned, nothing written
+        g_program.selection = users_choice;
+        return;
+    }
+    const std::string& name = *typed;
     if (!name.empty()) record_set_name(working, name);
 
     bool store = !name.empty() || !adding;
@@ -135,12 +141,12 @@ void delete_record(const ListCommand& command) {
     if (directory_count() < 2) {
         con_goto(5, 22);
         con_write("You cannot delete the last BBS!  Press any key.");
-        con_read_key();
+        con_wait_key();
         return;
     }
     con_goto(5, 22);
     con_write("Delete BBS at arrow:  Are you sure?  ");
-    const int answer = con_read_key();
+    const int answer = con_wait_key();
     if (answer != 'y' && answer != 'Y') return;
 
     const int old_count = directory_count();

@@ -159,6 +159,19 @@ TEST_F(EditorTest, ThePrompt) {
     EXPECT_EQ(init().substr(2 + 47, 5), "Brax\0"s);
 }
 
+// Esc at the name prompt abandons the add or the edit: nothing written,
+// no menu, and no board named with an Esc.
+TEST_F(EditorTest, EscAtThePromptAbandons) {
+    const std::string before = init();
+    type("abc\x1b");
+    edit('a');
+    type("abc\x1b");
+    edit('e', 1);
+    EXPECT_EQ(init(), before);
+    EXPECT_EQ(directory_count(), 3);
+    EXPECT_EQ(record_name(g_program.directory.records[1]), "Beta");
+}
+
 TEST_F(EditorTest, PromptRowsAndEcho) {
     type("Zed");
     try {
@@ -174,14 +187,18 @@ TEST(LineEditor, Limits) {
     struct Row {
         const char* note;
         std::string keys;
-        std::string text;
+        std::optional<std::string> text;  ///< nothing: abandoned
         int bells;
+        int echoed;  ///< characters left on the screen
     } rows[] = {
         {"34 characters are held; the 35th rings", std::string(35, 'x') + "\r",
-         std::string(34, 'x'), 1},
-        {"bell and line feed are refused", "a\ab\nc\r", "abc", 2},
-        {"other control codes and Esc are kept", "a\x1b\x01\x7f\r", "a\x1b\x01\x7f", 0},
-        {"backspace on nothing", "\b\bq\r", "q", 0},
+         std::string(34, 'x'), 1, 34},
+        {"bell and line feed are refused", "a\ab\nc\r", "abc", 2, 3},
+        {"other control codes are kept", "a\x01\x7f\r", "a\x01\x7f", 0, 3},
+        {"backspace on nothing", "\b\bq\r", "q", 0, 1},
+        {"Esc abandons the line", "abc\x1b", std::nullopt, 0, 3},
+        {"Ctrl+U clears the line", "abc\x15xy\r", "xy", 0, 2},
+        {"Ctrl+U on nothing", "\x15q\r", "q", 0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -190,8 +207,9 @@ TEST(LineEditor, Limits) {
         EXPECT_EQ(con_read_line(35), r.text);
         EXPECT_EQ(g_console.screen.bells, r.bells);
         // Echoed as glyphs: nothing moved the cursor but the characters.
-        EXPECT_EQ(g_console.screen.x, static_cast<int>(r.text.size()));
+        EXPECT_EQ(g_console.screen.x, r.echoed);
         EXPECT_EQ(g_console.screen.y, 0);
+        EXPECT_EQ(con_row_text(1).find_first_of("\x1b\x15"), std::string::npos);
     }
 }
 

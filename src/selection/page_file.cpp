@@ -118,7 +118,7 @@ int load_selection_page(int page, OptionTable& table) {
     if (!r.text.file) {
         show_missing_file();
         put_centered(10, "Press any key to return to main menu.");
-        con_read_key();
+        con_wait_key();
         return -1;
     }
     Section section = Section::kLayout;

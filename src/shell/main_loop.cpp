@@ -16,7 +16,7 @@ namespace {
 void read_only_notice() {
     con_set_color(12);
     put_centered(21, "This directory is read-only.  Press any key.");
-    con_read_key();
+    con_wait_key();
 }
 
 bool is_editor_key(int key) {
@@ -30,7 +30,7 @@ void show_introduction() {
     show_text_file("intro");
     con_set_color(15);
     put_centered(25, "Press any key to continue.");
-    con_read_key();
+    con_wait_key();
 }
 
 void show_advertisement(const std::string& file) {
@@ -41,7 +41,7 @@ void show_advertisement(const std::string& file) {
     show_text_file(file.c_str());
     con_set_color(15);
     put_centered(25, "Press any key to return to menu.");
-    con_read_key();
+    con_wait_key();
 }
 
 void goodbye_screen() {

@@ -165,7 +165,14 @@ TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
     const ConsoleExit e = run_until_exit(main_loop);
     EXPECT_EQ(e.status, 1);
     EXPECT_FALSE(e.input_ended);
-    EXPECT_EQ(g_console.error_output, "\nError opening file \"init\"\n\n");
+    const std::string message = "\nError opening file \"init\"\n\n";
+    ASSERT_EQ(g_console.error_output.substr(0, message.size()), message);
+    // Then a hint: where it looked, and where to look instead.
+    const std::string hint = g_console.error_output.substr(message.size());
+    EXPECT_NE(hint.find(folder.path), std::string::npos) << hint;
+    EXPECT_NE(hint.find("-C DIR"), std::string::npos) << hint;
+    EXPECT_NE(hint.find(DIALBOARD_SAMPLE_DIR), std::string::npos) << hint;
+    EXPECT_EQ(hint.find('\n'), hint.size() - 1) << "one line";
     EXPECT_EQ(con_row_text(1), std::string(80, ' '));
     EXPECT_EQ(con_attr_at(1, 1), 0x07);
 }
@@ -181,6 +188,20 @@ TEST(Shell, DamagedInitIsLoadedAndTheUserIsTold) {
     con_push_keys({' ', 'x', 27});
     EXPECT_EQ(run_until_exit(main_loop).status, 0);
     EXPECT_EQ(g_program.directory.records.size(), 2u);
+}
+
+// Each wait takes a whole key: the introduction left with a cursor key
+// leaves no scan code behind to clear the damage notice at once; and the
+// notice names the backup the save will make.
+TEST(Shell, DamageNoticeWaitsForItsOwnKey) {
+    Folder folder;
+    folder.write("init", init_bytes(3).substr(0, 2 + 47 * 2 + 10));
+    folder.write("init.bak", "an older backup");
+    con_push_keys({0, 80});
+    EXPECT_TRUE(run_until_exit(main_loop).input_ended);
+    EXPECT_NE(con_row_text(23).find("2"), std::string::npos) << con_row_text(23);
+    EXPECT_NE(con_row_text(24).find("kept as it was, as init.bak.1."), std::string::npos)
+        << con_row_text(24);
 }
 
 }  // namespace

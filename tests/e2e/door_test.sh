@@ -28,6 +28,11 @@ drive pty "expect:Press any key to continue." "send: " "expect:Total number of B
 LC_ALL=C grep -q $'\xe2\x95\x90\xe2\x95\x90' "$E2E_WORK/pty.out" || fail "pty: no UTF-8 double line"
 iconv -f UTF-8 -t UTF-16 "$E2E_WORK/pty.out" >/dev/null 2>&1 || fail "pty: output is not UTF-8"
 echo "ok pty visit"
+# A character CP437 lacks, typed at the name prompt: its bell goes out at
+# once, not with the next key.
+drive pty "expect:Press any key to continue." "send: " "expect:Total number of BBS's:  60" \
+  "send:a" "expect:BBS Name:" "send:€" $'expect:\a' close ends:1000 || fail "the bell for € came late"
+echo "ok bell at once"
 
 # Hang-ups on the list, after a wait that must cost no CPU time.
 on_list=("expect:Press any key to continue." "send: " "expect:Total number of BBS's" "idle:500")

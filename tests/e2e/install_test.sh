@@ -9,8 +9,13 @@ cmake --install "$DIALBOARD_BUILD_DIR" --prefix "$prefix" >"$E2E_WORK/install.lo
   fail "install failed: $(cat "$E2E_WORK/install.log")"
 
 [ -x "$prefix/bin/dialboard" ] || fail "no bin/dialboard"
-cmp -s "$prefix/share/man/man1/dialboard.1" "$DIALBOARD_SOURCE_DIR/doc/dialboard.1" ||
+cmp -s "$prefix/share/man/man1/dialboard.1" "$DIALBOARD_BUILD_DIR/dialboard.1" ||
   fail "share/man/man1/dialboard.1 is not the manual page"
+# The manual names the sample where the configured prefix puts it.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$DIALBOARD_BUILD_DIR/CMakeCache.txt")
+grep -qF "$configured/share/dialboard/sample" "$prefix/share/man/man1/dialboard.1" ||
+  fail "the manual does not name $configured/share/dialboard/sample"
+grep -q "@DIALBOARD" "$prefix/share/man/man1/dialboard.1" && fail "the manual has a placeholder left"
 diff -r "$prefix/share/dialboard/sample" "$DIALBOARD_SOURCE_DIR/sample" >/dev/null ||
   fail "share/dialboard/sample differs from sample/"
 

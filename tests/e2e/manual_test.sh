@@ -3,7 +3,7 @@
 # names every option that --help names.
 source "$(dirname "$0")/lib.sh"
 
-page="$DIALBOARD_SOURCE_DIR/doc/dialboard.1"
+page="$DIALBOARD_BUILD_DIR/dialboard.1"  # made from doc/dialboard.1.in
 command -v man >/dev/null || fail "man is not installed (scripts/deps installs man-db)"
 
 MANWIDTH=80 man --warnings -l "$page" >"$E2E_WORK/out" 2>"$E2E_WORK/err" || fail "man failed"

@@ -59,6 +59,26 @@ wait_for "Thank you for using Dialboard v1.0"
 check_program_end 0
 echo "ok Ctrl+Z and fg"
 
+# Ctrl+Z with no job-control shell above: the program is the window's own
+# command, so its process group is orphaned and the kernel drops the stop.
+# The keys must still act at once, unechoed. The first Down may come while
+# the mode is being set back (which drops typed input), so Down is sent
+# until the arrow moves.
+fresh_server
+tm new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK/dir" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$DIALBOARD"
+tm set-option -g status off
+tm set-option -g remain-on-exit on  # the goodbye stays to be read
+wait_for "Press any key to continue."
+keys Space
+wait_for "Total number of BBS's:  60"
+keys C-z
+arrow_moved() { keys Down; [ "$(row 9 | cut -c2-4)" != "-->" ] && shows "Total number of BBS's:  60"; }
+wait_until "the arrow to move after Ctrl+Z with no shell" -- arrow_moved
+hides "^[" || fail "keys echo after Ctrl+Z with no shell"
+keys Escape
+wait_for "Thank you for using Dialboard v1.0"
+echo "ok Ctrl+Z with no job-control shell"
+
 # Too small, then 80 x 25 again.
 program_on_list
 before=$(screen_colours)
