@@ -1,22 +1,24 @@
 #include "art.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
-#include "console/textpath.h"
+#include "console/ansi.h"
+#include "ui/text_file.h"
 
 std::string read_dos_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    TextReader r{std::fopen(path.c_str(), "rb")};
+    if (!r.file) return "";
     std::string text;
-    for (std::istreambuf_iterator<char> it(in), end; it != end && *it != 26; ++it)
-        if (*it != 13) text += *it;
+    // In the program's own pieces, so a zero byte hides what it hides there.
+    for (std::string piece; text_read_piece(r, 1023, piece);) text += piece;
+    std::fclose(r.file);
     return text;
 }
 
 Screen advertisement_screen(const std::string& path) {
     Screen s;
     screen_clear(s, 0x07);
-    TextPath text;
-    text_write(text, s, "\n" + read_dos_text(path));
+    AnsiInterpreter text;
+    ansi_write(text, s, "\n" + read_dos_text(path));
     return s;
 }

@@ -7,7 +7,8 @@
 
 #include "console/console.h"
 #include "directory/program.h"
-#include "shell/helpers.h"
+#include "ui/command.h"
+#include "ui/draw.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ struct ListPage {
     int record_at(int slot) const { return matches[static_cast<size_t>(page * kPerPage + slot)]; }
 };
 
+// The column (0 left, 1 right) and the screen row of slot `slot`.
 int slot_column(int slot) {
-    return (slot / kPerColumn) * 40 + 2;
+    return slot / kPerColumn;
 }
 int slot_row(int slot) {
     return slot % kPerColumn + 9;
@@ -38,7 +40,7 @@ std::vector<int> build_matches() {
 }
 
 void draw_header() {
-    con_set_attr(0x1F);
+    con_set_attr(pc_attr(kWhite, kBlue));
     con_clear();
     put_centered(2, "Dialboard");
     put_centered(3, "Written by the Dialboard team for Quillhaven BBS");
@@ -46,7 +48,7 @@ void draw_header() {
     char total[48];
     std::snprintf(total, sizeof total, "Total number of BBS's:  %i", directory_count());
     put_centered(6, total);
-    con_set_color(14);
+    con_set_color(kYellow);
 }
 
 // The screen when no board matches; only Esc, Ctrl+C, S and A lead on.
@@ -67,7 +69,7 @@ void draw_names(ListPage& p) {
     const int first = p.page * kPerPage;
     p.shown = std::min(kPerPage, static_cast<int>(p.matches.size()) - first);
     for (int slot = 0; slot < p.shown; slot++) {
-        con_goto(slot_column(slot) + 3, slot_row(slot));
+        con_goto(arrow_column(slot_column(slot)) + 3, slot_row(slot));
         // Names are drawn as glyphs: a control code in a name can never
         // move the cursor or ring the bell.
         con_write_glyphs(
@@ -76,7 +78,7 @@ void draw_names(ListPage& p) {
 }
 
 void draw_footer(const ListPage& p) {
-    con_set_color(11);
+    con_set_color(kLightCyan);
     put_centered(22, "Use the arrow keys to move the cursor.");
     if (p.last_page() > 0) {
         if (p.page == 0)
@@ -102,9 +104,7 @@ void draw_page(ListPage& p) {
 ListCommand board_command(const ListPage& p, int key) {
     const int record = p.record_at(g_program.cursor_slot);
     if (key == 'd' || key == 'e') return ListCommand{"", key, record};
-    char file[16];
-    std::snprintf(file, sizeof file, "file%04i", record);
-    return ListCommand{file, 0, -1};
+    return ListCommand{advertisement_file(record), 0, -1};
 }
 
 // ---- keys ------------------------------------------------------------------
@@ -166,16 +166,10 @@ void turn_page(ListPage& p, int& page_number, int page) {
 }  // namespace
 
 void draw_list_cursor(int slot, bool first) {
-    con_set_color(10);
-    if (!first) {
-        con_goto(slot_column(g_program.previous_slot), slot_row(g_program.previous_slot));
-        con_write("   ");
-    }
-    con_goto(slot_column(slot), slot_row(slot));
-    con_write("-->");
-    con_set_color(1);
-    con_goto(1, 1);
-    con_clear_eol();
+    const int previous = g_program.previous_slot;
+    if (!first) put_arrow(slot_column(previous), slot_row(previous), kLightGreen, false);
+    put_arrow(slot_column(slot), slot_row(slot), kLightGreen);
+    park_cursor(kBlue);
     g_program.previous_slot = slot;
 }
 
@@ -193,24 +187,24 @@ ListCommand list_screen(int& page_number) {
     draw_page(p);
 
     for (;;) {
-        const int key = read_command_key();
-        switch (key) {
-            case 3:
-            case 27:
-            case 'a':
-            case 's': return ListCommand{"", key, -1};
-            case 13:
-            case ' ':
-            case 'd':
-            case 'e': return board_command(p, key);
-            case '8': arrow_up(p); break;
-            case '2': arrow_down(p); break;
-            case '4':
-            case '6': arrow_across(p); break;
-            case '7': first_page(p, page_number); continue;
-            case '1': last_page(p, page_number); continue;
-            case '9': turn_page(p, page_number, p.page - 1); continue;
-            case '3': turn_page(p, page_number, p.page + 1); continue;
+        const CommandKey k = read_command();
+        switch (k.command) {
+            case Command::kCtrlC:
+            case Command::kEscape:
+            case Command::kAdd:
+            case Command::kSelect: return ListCommand{"", k.key, -1};
+            case Command::kEnter:
+            case Command::kSpace:
+            case Command::kDelete:
+            case Command::kEdit: return board_command(p, k.key);
+            case Command::kUp: arrow_up(p); break;
+            case Command::kDown: arrow_down(p); break;
+            case Command::kLeft:
+            case Command::kRight: arrow_across(p); break;
+            case Command::kHome: first_page(p, page_number); continue;
+            case Command::kEnd: last_page(p, page_number); continue;
+            case Command::kPgUp: turn_page(p, page_number, p.page - 1); continue;
+            case Command::kPgDn: turn_page(p, page_number, p.page + 1); continue;
             default: break;
         }
         draw_list_cursor(g_program.cursor_slot, false);

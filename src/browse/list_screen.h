@@ -2,8 +2,9 @@
 // user's choice of categories, 24 to a page in two columns, an arrow to
 // move over them, and the command the user gives.
 //
-// Slot s (0-23) stands in column (s / 12) * 40 + 2, row s % 12 + 9: the
-// arrow takes three columns there and the name starts three further on.
+// Slot s (0-23) stands in the left (s < 12) or right column of the two
+// that the ui's arrow_column places, on row s % 12 + 9: the arrow takes
+// three columns there and the name starts three further on.
 #pragma once
 
 #include <string>

@@ -262,11 +262,11 @@ int con_wait_key() {
 // ---- the text path --------------------------------------------------------
 
 void con_text_begin() {
-    con().text = TextPath{};
+    con().text = AnsiInterpreter{};
 }
 
 void con_text_write(std::string_view bytes) {
-    text_write(con().text, con().screen, bytes);
+    ansi_write(con().text, con().screen, bytes);
 }
 
 // ---- for tests --------------------------------------------------------------

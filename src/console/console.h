@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/ansi.h"
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/textpath.h"
 
 /// How the output encoding is chosen.
 enum class CharsetChoice { kAuto, kUtf8, kCp437 };
@@ -41,7 +41,7 @@ struct ConsoleExit {
 struct Console {
     Screen screen;
     uint8_t attr = 0x07;  ///< current attribute of the con_ operations
-    TextPath text;
+    AnsiInterpreter text;
     Renderer renderer;
     KeyDecoder decoder;
     Terminal term;

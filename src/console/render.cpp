@@ -5,13 +5,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-
-namespace {
-
-// PC palette index (0-7) to ANSI colour number.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-}  // namespace
+#include "console/palette.h"
 
 // BBS clients show most control codes as PC glyphs, but some act on the
 // client or the link (bell, backspace, line ends, SO/SI charset shifts,
@@ -106,8 +100,8 @@ Cell canonical(const Cell& c) {
 int sgr_params(Charset cs, int p, int a, int params[6]) {
     int n = 0;
     if (a == p) return 0;
-    const int fg_base = 30 + kAnsiColour[fg_of(a) & 7];
-    const int bg = 40 + kAnsiColour[bg_of(a)];
+    const int fg_base = 30 + kPcAnsiColour[fg_of(a) & 7];
+    const int bg = 40 + kPcAnsiColour[bg_of(a)];
     if (cs == Charset::kUtf8) {
         const int fg = (fg_of(a) & 8) ? fg_base + 60 : fg_base;
         if (p < 0) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 int (*directory_save_step)(const char* step) = nullptr;
@@ -225,6 +226,12 @@ std::string damage_text(const std::string& label, uint64_t total, int count, uin
 }
 
 }  // namespace
+
+std::string advertisement_file(int record) {
+    char name[16];
+    std::snprintf(name, sizeof name, "file%04i", record);
+    return name;
+}
 
 std::string record_name(const BbsRecord& r) {
     const char* p = reinterpret_cast<const char*>(r.name);

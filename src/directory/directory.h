@@ -52,6 +52,9 @@ struct Directory {
     bool damaged = false;
 };
 
+/// The name of record `record`'s advertisement file: "file%04i".
+std::string advertisement_file(int record);
+
 /// The name: bytes up to the first zero, at most 34 of them.
 std::string record_name(const BbsRecord& r);
 

@@ -1,9 +1,6 @@
 // The values the whole program shares: the directory, the user's choice of
 // categories and the list's arrow. They live in one struct, so that a test
 // starts afresh with `g_program = Program{}`.
-//
-// Also the program's own use of the directory file: loading it at start
-// and saving it after each change, with what the user is told.
 #pragma once
 
 #include <string>
@@ -25,12 +22,3 @@ inline Program g_program;
 inline int directory_count() {
     return static_cast<int>(g_program.directory.records.size());
 }
-
-/// Loads `init` into g_program.directory and returns the count. A missing
-/// file ends the program (status 1) with its message on standard error; a
-/// damaged one is loaded as far as it goes and the user is told so in red.
-int load_directory();
-
-/// Saves g_program.directory to `init`. When that fails the user is told
-/// why in light red and a key is awaited; returns false, the file as it was.
-bool save_directory();

@@ -11,8 +11,9 @@
 
 #include "console/console.h"
 #include "directory/program.h"
-#include "editor/line_editor.h"
 #include "selection/selection_menu.h"
+#include "ui/draw.h"
+#include "ui/line_editor.h"
 
 namespace {
 
@@ -20,24 +21,11 @@ namespace {
 constexpr int kNameLine = static_cast<int>(kNameMax) + 1;
 
 void clear_prompt_rows() {
-    con_set_color(15);
+    con_set_color(kWhite);
     for (int row = 20; row <= 25; row++) {
         con_goto(1, row);
         con_clear_eol();
     }
-}
-
-void notice(int row, const std::string& text) {
-    con_set_color(12);
-    con_goto(5, row);
-    con_write(text);
-    con_set_color(15);
-}
-
-std::string advertisement_file(int record) {
-    char name[16];
-    std::snprintf(name, sizeof name, "file%04i", record);
-    return name;
 }
 
 // Saves the directory as changed; when that fails the change is taken back,
@@ -87,24 +75,22 @@ void renumber_advertisements(int deleted, int old_count) {
         move(advertisement_file(i), advertisement_file(i - 1));
     if (failures == 0) return;
     if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
-    notice(23, failure);
-    notice(24, "Press any key.");
-    con_wait_key();
+    put_notice(5, 23, failure);
+    notice_wait(5, 24, "Press any key.");
 }
 
-}  // namespace
-
-void edit_record(const ListCommand& command) {
-    const bool adding = command.key == 'a';
+// Adds a board (`record` -1) or edits one: the name, then the categories.
+void change_record(int record) {
+    const bool adding = record < 0;
     auto& records = g_program.directory.records;
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
-        notice(22, "The directory is full: init holds at most 32767 boards.  Press any key.");
-        con_wait_key();
+        notice_wait(5, 22,
+                    "The directory is full: init holds at most 32767 boards.  Press any key.");
         return;
     }
     const Selection users_choice = g_program.selection;
-    BbsRecord working = adding ? BbsRecord{} : records[static_cast<size_t>(command.record)];
+    BbsRecord working = adding ? BbsRecord{} : records[static_cast<size_t>(record)];
     g_program.selection = working.attributes;
 
     clear_prompt_rows();
@@ -132,11 +118,21 @@ void edit_record(const ListCommand& command) {
     if (adding)
         records.push_back(working);
     else
-        records[static_cast<size_t>(command.record)] = working;
+        records[static_cast<size_t>(record)] = working;
     save_or_undo(before);
 }
 
-void delete_record(const ListCommand& command) {
+}  // namespace
+
+void add_record() {
+    change_record(-1);
+}
+
+void edit_record(int record) {
+    change_record(record);
+}
+
+void delete_record(int record) {
     clear_prompt_rows();
     if (directory_count() < 2) {
         con_goto(5, 22);
@@ -152,6 +148,13 @@ void delete_record(const ListCommand& command) {
     const int old_count = directory_count();
     const Directory before = g_program.directory;
     auto& records = g_program.directory.records;
-    records.erase(records.begin() + command.record);
-    if (save_or_undo(before)) renumber_advertisements(command.record, old_count);
+    records.erase(records.begin() + record);
+    if (save_or_undo(before)) renumber_advertisements(record, old_count);
+}
+
+bool save_directory() {
+    const std::string reason = directory_write(g_program.init_path, g_program.directory);
+    if (reason.empty()) return true;
+    notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
+    return false;
 }

@@ -4,17 +4,23 @@
 // `init` at once, and a change whose save fails is not made.
 #pragma once
 
-#include "browse/list_screen.h"
+/// Adds a board: the name, then its categories in the selection menu. An
+/// add abandoned (Esc or an empty name at the prompt, or the menu left
+/// without Enter) stores nothing. The user's own Selection is put back on
+/// every path.
+void add_record();
 
-/// Adds a board (key 'a') or edits the board command.record (key 'e'):
-/// the name, then its categories in the selection menu. An add abandoned
-/// (an empty name, or the menu left without Enter) stores nothing; an edit
-/// whose menu is left without Enter keeps the board's categories. The
-/// user's own Selection is put back on every path.
-void edit_record(const ListCommand& command);
+/// Edits board `record`: the name (an empty one keeps it), then its
+/// categories. Esc at the prompt abandons the edit; a menu left without
+/// Enter keeps the board's categories. The user's Selection is put back.
+void edit_record(int record);
 
-/// Deletes the board command.record after the user confirms with 'y' or
-/// 'Y'; never the last board. Every later board moves down one place and
+/// Deletes board `record` after the user confirms with 'y' or 'Y'; never
+/// the last board. Every later board moves down one place and
 /// keeps its own advertisement: the files are renamed down with it, and
 /// the deleted board's file is kept aside as fileNNNN.deleted.
-void delete_record(const ListCommand& command);
+void delete_record(int record);
+
+/// Saves g_program.directory to `init`. When that fails the user is told
+/// why in light red and a key is awaited; returns false, the file as it was.
+bool save_directory();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/line_editor.h"
 #include "fixtures.h"
 
 namespace {
@@ -57,13 +56,14 @@ struct EditorTest : testing::Test {
 
     // Runs the editor; it must use up every scripted key and no more.
     void edit(int key, int record = -1) {
-        const ConsoleExit e = run_until_exit([&] { edit_record(ListCommand{"", key, record}); });
+        const ConsoleExit e =
+            run_until_exit([&] { key == 'a' ? add_record() : edit_record(record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
         EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
         EXPECT_EQ(g_program.selection, users_choice) << "the user's choice is put back";
     }
     void remove(int record) {
-        const ConsoleExit e = run_until_exit([&] { delete_record(ListCommand{"", 'd', record}); });
+        const ConsoleExit e = run_until_exit([&] { delete_record(record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
         EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
     }
@@ -175,42 +175,12 @@ TEST_F(EditorTest, EscAtThePromptAbandons) {
 TEST_F(EditorTest, PromptRowsAndEcho) {
     type("Zed");
     try {
-        edit_record(ListCommand{"", 'e', 1});
+        edit_record(1);
     } catch (const ConsoleExit&) {
     }
     EXPECT_EQ(con_row_text(22).substr(4, 14), "BBS Name:  Zed");
     EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 15);
     g_program.selection = users_choice;
-}
-
-TEST(LineEditor, Limits) {
-    struct Row {
-        const char* note;
-        std::string keys;
-        std::optional<std::string> text;  ///< nothing: abandoned
-        int bells;
-        int echoed;  ///< characters left on the screen
-    } rows[] = {
-        {"34 characters are held; the 35th rings", std::string(35, 'x') + "\r",
-         std::string(34, 'x'), 1, 34},
-        {"bell and line feed are refused", "a\ab\nc\r", "abc", 2, 3},
-        {"other control codes are kept", "a\x01\x7f\r", "a\x01\x7f", 0, 3},
-        {"backspace on nothing", "\b\bq\r", "q", 0, 1},
-        {"Esc abandons the line", "abc\x1b", std::nullopt, 0, 3},
-        {"Ctrl+U clears the line", "abc\x15xy\r", "xy", 0, 2},
-        {"Ctrl+U on nothing", "\x15q\r", "q", 0, 1},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.note);
-        con_start_headless();
-        con_push_keys(r.keys);
-        EXPECT_EQ(con_read_line(35), r.text);
-        EXPECT_EQ(g_console.screen.bells, r.bells);
-        // Echoed as glyphs: nothing moved the cursor but the characters.
-        EXPECT_EQ(g_console.screen.x, r.echoed);
-        EXPECT_EQ(g_console.screen.y, 0);
-        EXPECT_EQ(con_row_text(1).find_first_of("\x1b\x15"), std::string::npos);
-    }
 }
 
 TEST_F(EditorTest, Deletes) {

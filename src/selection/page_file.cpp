@@ -7,7 +7,8 @@
 
 #include "console/console.h"
 #include "directory/program.h"
-#include "shell/helpers.h"
+#include "ui/draw.h"
+#include "ui/text_file.h"
 
 namespace {
 
@@ -85,15 +86,11 @@ void draw_option_entry(PageReader& r, int column, int page, OptionTable& table) 
     const std::string& label = page_next_line(r);
     if (!row || *row < 1 || *row > 25) return;
     table.mask[*row][column] = mask;
-    con_set_color(14);
-    con_goto(column * 40 + 5, *row);
+    con_set_color(kYellow);
+    con_goto(arrow_column(column) + 3, *row);
     con_write(label);
-    if (option_selected(column, *row, page, table)) {
-        con_set_color(12);
-        con_goto(column * 40 + 2, *row);
-        con_write("-->");
-    }
-    con_set_color(11);
+    if (option_selected(column, *row, page, table)) put_arrow(column, *row, kLightRed);
+    con_set_color(kLightCyan);
 }
 
 void draw_footer(int page) {
@@ -106,11 +103,11 @@ void draw_footer(int page) {
 }  // namespace
 
 int load_selection_page(int page, OptionTable& table) {
-    con_set_attr(0x6F);
+    con_set_attr(pc_attr(kWhite, kBrown));
     con_clear();
     table = OptionTable{};
     put_centered(2, "Dialboard - Selection Menu");
-    con_set_color(11);
+    con_set_color(kLightCyan);
 
     const std::string name = "select." + std::to_string(page);
     PageReader r;

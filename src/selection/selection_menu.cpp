@@ -3,7 +3,8 @@
 #include "console/console.h"
 #include "directory/program.h"
 #include "selection/page_file.h"
-#include "shell/helpers.h"
+#include "ui/command.h"
+#include "ui/draw.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ struct Menu {
     int previous_row = 1;
     int previous_column = 0;
 };
-
-int arrow_column(int column) {
-    return column * 40 + 2;
-}
 
 uint32_t& selection_mask(int page) {
     return page == 0 ? g_program.selection.page0_mask : g_program.selection.page1_mask;
@@ -66,26 +63,21 @@ bool enter_page(Menu& m, int page, int step) {
 
 // The arrow leaves its old place: a chosen option keeps its light red tick.
 void repaint_previous(const Menu& m) {
-    con_set_color(12);
-    con_goto(arrow_column(m.previous_column), m.previous_row);
     const bool chosen = option_selected(m.previous_column, m.previous_row, m.page, m.table);
-    con_write(chosen ? "-->" : "   ");
+    put_arrow(m.previous_column, m.previous_row, kLightRed, chosen);
 }
 
 // White over a chosen option, light green otherwise. Row 1 is then cleared
 // brown on brown, where the cursor rests out of the way.
 void draw_arrow(Menu& m) {
     if (m.on_option) {
-        con_set_color(option_selected(m.column, m.row, m.page, m.table) ? 15 : 10);
-        con_goto(arrow_column(m.column), m.row);
-        con_write("-->");
+        const bool chosen = option_selected(m.column, m.row, m.page, m.table);
+        put_arrow(m.column, m.row, chosen ? kWhite : kLightGreen);
         m.previous_page = m.page;
         m.previous_row = m.row;
         m.previous_column = m.column;
     }
-    con_set_color(6);
-    con_goto(1, 1);
-    con_clear_eol();
+    park_cursor(kBrown);
 }
 
 void redraw(Menu& m) {
@@ -139,24 +131,24 @@ bool selection_menu() {
     if (!enter_page(m, 0, 1)) return false;
     draw_arrow(m);
     for (;;) {
-        switch (read_command_key()) {
-            case 3:
-            case 27:
-            case 'q': select_all(); return false;
-            case 13: return true;
-            case ' ': toggle(m); break;
-            case '8': move_vertically(m, -1); break;
-            case '2': move_vertically(m, 1); break;
-            case '4':
-            case '6': move_across(m); break;
-            case '3':
+        switch (read_command().command) {
+            case Command::kCtrlC:
+            case Command::kEscape:
+            case Command::kQuit: select_all(); return false;
+            case Command::kEnter: return true;
+            case Command::kSpace: toggle(m); break;
+            case Command::kUp: move_vertically(m, -1); break;
+            case Command::kDown: move_vertically(m, 1); break;
+            case Command::kLeft:
+            case Command::kRight: move_across(m); break;
+            case Command::kPgDn:
                 if (!page_down(m)) return false;
                 break;
-            case '9':
+            case Command::kPgUp:
                 if (!page_up(m)) return false;
                 break;
-            case '1': move_to_column(m, 0, 1, 1); break;
-            case '7': move_to_column(m, 1, kRows, -1); break;
+            case Command::kEnd: move_to_column(m, 0, 1, 1); break;
+            case Command::kHome: move_to_column(m, 1, kRows, -1); break;
             default: break;
         }
         redraw(m);

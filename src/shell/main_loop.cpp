@@ -1,60 +1,95 @@
 #include "shell/main_loop.h"
 
 #include <cctype>
+#include <filesystem>
+#include <string>
 
 #include "browse/list_screen.h"
 #include "console/console.h"
 #include "directory/program.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
-#include "shell/helpers.h"
+#include "ui/draw.h"
+#include "ui/text_file.h"
 
 namespace {
 
 // Callers of a door may browse but never change the directory: the
 // editor's keys only say so, on the list, until the next key.
 void read_only_notice() {
-    con_set_color(12);
-    put_centered(21, "This directory is read-only.  Press any key.");
-    con_wait_key();
+    notice_wait(0, 21, "This directory is read-only.  Press any key.");
 }
 
 bool is_editor_key(int key) {
     return key == 'a' || key == 'e' || key == 'd';
 }
 
+// A first run in the wrong folder: say where we looked and where to look.
+std::string missing_init_hint() {
+    std::error_code ignored;
+    const std::string here = std::filesystem::current_path(ignored).string();
+    return "Looked in " + here +
+           "; give another folder with -C DIR, or try a copy of the sample in " +
+           DIALBOARD_SAMPLE_DIR + ".\n";
+}
+
 }  // namespace
+
+int load_directory() {
+    const DirectoryLoad load = directory_read(g_program.init_path, g_program.directory);
+    if (load.status == LoadStatus::kMissing) {
+        con_set_attr(pc_attr(kLightGrey, kBlack));
+        con_clear();
+        // A start-up that fails must not report success to the shell or
+        // the BBS that started us: status 1.
+        con_exit_with_message(1, "\nError opening file \"init\"\n\n" + missing_init_hint());
+    }
+    if (load.status == LoadStatus::kDamaged) {
+        con_set_attr(pc_attr(kLightRed, kBlack));
+        for (int row = 23; row <= 25; row++) {
+            con_goto(1, row);
+            con_clear_eol();
+        }
+        con_goto(3, 23);
+        con_write(load.problem);
+        con_goto(3, 24);
+        con_write("Before the first change it is kept as it was, as " +
+                  directory_backup_name(g_program.init_path) + ".  Press any key.");
+        con_wait_key();
+    }
+    return directory_count();
+}
 
 void show_introduction() {
     con_clear();
     show_text_file("intro");
-    con_set_color(15);
+    con_set_color(kWhite);
     put_centered(25, "Press any key to continue.");
     con_wait_key();
 }
 
 void show_advertisement(const std::string& file) {
-    con_set_attr(0x07);
+    con_set_attr(pc_attr(kLightGrey, kBlack));
     con_clear();
     con_text_begin();
     con_text_write("\n");
     show_text_file(file.c_str());
-    con_set_color(15);
+    con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
     con_wait_key();
 }
 
 void goodbye_screen() {
-    con_set_attr(0x75);
+    con_set_attr(pc_attr(kMagenta, kLightGrey));
     con_clear();
     put_centered(10, "Thank you for using Dialboard v1.0");
     put_centered(12, "Please make sure to send your new Adds to:");
-    con_set_color(4);
+    con_set_color(kRed);
     put_centered(14, "QUILLHAVEN BBS");
-    con_set_color(1);
+    con_set_color(kBlue);
     put_centered(16, kQuillhavenPhone);
     put_centered(17, "1200-14400 baud support with v.32");
-    con_set_attr(0x07);
+    con_set_attr(pc_attr(kLightGrey, kBlack));
     con_goto(1, 24);
     con_clear_eol();
     con_goto(1, 25);
@@ -82,9 +117,9 @@ void main_loop() {
         switch (key) {
             case 3:
             case 27: goodbye_screen();
-            case 'a':
-            case 'e': edit_record(command); break;
-            case 'd': delete_record(command); break;
+            case 'a': add_record(); break;
+            case 'e': edit_record(command.record); break;
+            case 'd': delete_record(command.record); break;
             case 's': selection_menu(); break;
             default: break;
         }

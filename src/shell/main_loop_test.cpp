@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "shell/helpers.h"
+#include "ui/text_file.h"
 
 namespace {
 
@@ -32,14 +32,6 @@ struct Folder : ScratchDir {
               "after the end");
     }
 };
-
-TEST(Shell, PutCenteredStartsAtColumn41MinusHalfTheLength) {
-    con_start_headless();
-    put_centered(25, "Press any key to continue.");
-    EXPECT_EQ(text_at(28, 25, 5), "Press");
-    put_centered(3, std::string(70, 'x'));
-    EXPECT_EQ(con_row_text(3).find('x'), 5u);
-}
 
 TEST(Shell, GoodbyeScreen) {
     con_start_headless();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "shell/helpers.h"
 #include "shell/main_loop.h"
+#include "ui/text_file.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "console/textpath.h"
+#include "console/ansi.h"
 
 #include <algorithm>
+
+#include "console/palette.h"
 
 namespace {
 
@@ -8,30 +10,26 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kSub = 0x1A;
 
-// SGR colours come in ANSI order (black red green yellow blue magenta cyan
-// white); the PC has blue and red the other way round.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-using State = TextPath::State;
+using State = AnsiInterpreter::State;
 
 /// Parameter `i` of the CSI under way, at least `min`; `def` when it was
 /// left out or empty.
-int param(const TextPath& p, int i, int min, int def) {
-    if (i >= std::min(p.param_count, TextPath::kMaxParams) || p.params[i] < 0) return def;
+int param(const AnsiInterpreter& p, int i, int min, int def) {
+    if (i >= std::min(p.param_count, AnsiInterpreter::kMaxParams) || p.params[i] < 0) return def;
     return std::max(p.params[i], min);
 }
 
 // ESC[s and ESC 7 keep the cursor; ESC[u and ESC 8 bring it back.
-void save_cursor(TextPath& p, const Screen& s) {
+void save_cursor(AnsiInterpreter& p, const Screen& s) {
     p.saved_x = s.x;
     p.saved_y = s.y;
 }
-void restore_cursor(const TextPath& p, Screen& s) {
+void restore_cursor(const AnsiInterpreter& p, Screen& s) {
     s.x = p.saved_x;
     s.y = p.saved_y;
 }
 
-void compose_attr(TextPath& p) {
+void compose_attr(AnsiInterpreter& p) {
     // Brightness belongs to the foreground even when reversed, as blink
     // stays bit 7: the PC has no bright backgrounds with blink enabled.
     bool intense = p.bright || p.fg >= 8;
@@ -45,25 +43,25 @@ void compose_attr(TextPath& p) {
     p.attr = static_cast<uint8_t>(f | (intense ? 0x08 : 0) | b << 4 | (p.blink ? 0x80 : 0));
 }
 
-void sgr_reset(TextPath& p) {
+void sgr_reset(AnsiInterpreter& p) {
     p.fg = 7;
     p.bg = 0;
     p.bright = p.blink = p.reverse = p.concealed = false;
 }
 
-void sgr(TextPath& p) {
-    int n = std::min(p.param_count, TextPath::kMaxParams);
+void sgr(AnsiInterpreter& p) {
+    int n = std::min(p.param_count, AnsiInterpreter::kMaxParams);
     if (n == 0) sgr_reset(p);
     for (int i = 0; i < n; i++) {
         int v = param(p, i, 0, 0);
         if (v >= 30 && v <= 37) {
-            p.fg = kAnsiToPc[v - 30];
+            p.fg = kPcAnsiColour[v - 30];
         } else if (v >= 40 && v <= 47) {
-            p.bg = kAnsiToPc[v - 40];
+            p.bg = kPcAnsiColour[v - 40];
         } else if (v >= 90 && v <= 97) {
-            p.fg = kAnsiToPc[v - 90] | 8;
+            p.fg = kPcAnsiColour[v - 90] | 8;
         } else if (v >= 100 && v <= 107) {
-            p.bg = kAnsiToPc[v - 100];  // no bright backgrounds: bit 7 is blink
+            p.bg = kPcAnsiColour[v - 100];  // no bright backgrounds: bit 7 is blink
         } else {
             switch (v) {
                 case 0: sgr_reset(p); break;
@@ -96,7 +94,7 @@ void sgr(TextPath& p) {
     compose_attr(p);
 }
 
-void csi_dispatch(TextPath& p, Screen& s, uint8_t final) {
+void csi_dispatch(AnsiInterpreter& p, Screen& s, uint8_t final) {
     const int here = s.y * kScreenCols + s.x;
     const int last = kScreenCols * kScreenRows - 1;
     switch (final) {
@@ -138,7 +136,7 @@ void csi_dispatch(TextPath& p, Screen& s, uint8_t final) {
 
 /// Acts on the controls that work in text and inside sequences alike;
 /// false for any other byte.
-bool execute_control(TextPath& p, Screen& s, uint8_t ch) {
+bool execute_control(AnsiInterpreter& p, Screen& s, uint8_t ch) {
     switch (ch) {
         case 10:
             // Text mode: 10 goes out as 13 10.
@@ -159,12 +157,12 @@ bool execute_control(TextPath& p, Screen& s, uint8_t ch) {
     }
 }
 
-void escape_enter(TextPath& p) {
+void escape_enter(AnsiInterpreter& p) {
     p.state = State::kEscape;
     p.intermediate = false;
 }
 
-void csi_enter(TextPath& p) {
+void csi_enter(AnsiInterpreter& p) {
     p.state = State::kCsi;
     std::fill(std::begin(p.params), std::end(p.params), -1);
     p.param_count = 0;
@@ -174,20 +172,20 @@ void csi_enter(TextPath& p) {
     p.sequence_length = 2;
 }
 
-void csi_digit(TextPath& p, int digit) {
+void csi_digit(AnsiInterpreter& p, int digit) {
     if (p.param_count == 0) p.param_count = 1;
-    if (p.param_count > TextPath::kMaxParams) return;
+    if (p.param_count > AnsiInterpreter::kMaxParams) return;
     int& v = p.params[p.param_count - 1];
-    v = std::min(std::max(v, 0) * 10 + digit, TextPath::kMaxParamValue);
+    v = std::min(std::max(v, 0) * 10 + digit, AnsiInterpreter::kMaxParamValue);
 }
 
-void csi_separator(TextPath& p) {
+void csi_separator(AnsiInterpreter& p) {
     if (p.param_count == 0) p.param_count = 1;  // the empty first parameter
-    if (p.param_count <= TextPath::kMaxParams) p.param_count++;
+    if (p.param_count <= AnsiInterpreter::kMaxParams) p.param_count++;
 }
 
 /// The byte after ESC (or after ESC and intermediates).
-void escape_byte(TextPath& p, Screen& s, uint8_t ch) {
+void escape_byte(AnsiInterpreter& p, Screen& s, uint8_t ch) {
     if (ch >= 0x20 && ch <= 0x2F) {
         p.intermediate = true;  // ESC ( B and the like end at the next byte
         return;
@@ -207,8 +205,8 @@ void escape_byte(TextPath& p, Screen& s, uint8_t ch) {
     }
 }
 
-void csi_byte(TextPath& p, Screen& s, uint8_t ch) {
-    if (++p.sequence_length > TextPath::kMaxSequence) p.malformed = true;
+void csi_byte(AnsiInterpreter& p, Screen& s, uint8_t ch) {
+    if (++p.sequence_length > AnsiInterpreter::kMaxSequence) p.malformed = true;
     if (ch >= '0' && ch <= '9') {
         if (p.intermediate) p.malformed = true;
         csi_digit(p, ch - '0');
@@ -228,7 +226,7 @@ void csi_byte(TextPath& p, Screen& s, uint8_t ch) {
     }
 }
 
-void path_byte(TextPath& p, Screen& s, uint8_t ch) {
+void path_byte(AnsiInterpreter& p, Screen& s, uint8_t ch) {
     if (p.state == State::kGround) {
         if (ch == kEsc)
             escape_enter(p);
@@ -273,6 +271,6 @@ void path_byte(TextPath& p, Screen& s, uint8_t ch) {
 
 }  // namespace
 
-void text_write(TextPath& path, Screen& screen, std::string_view bytes) {
+void ansi_write(AnsiInterpreter& path, Screen& screen, std::string_view bytes) {
     for (char c : bytes) path_byte(path, screen, static_cast<uint8_t>(c));
 }

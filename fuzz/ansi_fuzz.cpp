@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "console/ansi.h"
 #include "console/console.h"
-#include "console/textpath.h"
-#include "shell/helpers.h"
 #include "support.h"
+#include "ui/text_file.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ bool same_screen(const Screen& a, const Screen& b) {
            a.bells == b.bells;
 }
 
-void check_path(const TextPath& p, const Screen& s) {
-    fuzz_check_cursor(s, "text_write");
+void check_path(const AnsiInterpreter& p, const Screen& s) {
+    fuzz_check_cursor(s, "ansi_write");
     FUZZ_CHECK(
         p.saved_x >= 0 && p.saved_x < kScreenCols && p.saved_y >= 0 && p.saved_y < kScreenRows,
         "the saved cursor is off the screen");
     FUZZ_CHECK(p.fg < 16 && p.bg < 8, "a colour out of range");
-    FUZZ_CHECK(p.param_count >= 0 && p.param_count <= TextPath::kMaxParams + 1,
+    FUZZ_CHECK(p.param_count >= 0 && p.param_count <= AnsiInterpreter::kMaxParams + 1,
                "parameter count out of range");
 }
 
@@ -32,25 +32,25 @@ void check_path(const TextPath& p, const Screen& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    TextPath whole_path;
+    AnsiInterpreter whole_path;
     Screen whole;
-    text_write(whole_path, whole, bytes);
+    ansi_write(whole_path, whole, bytes);
     check_path(whole_path, whole);
 
     // Cut where the bytes themselves say, so that the fuzzer steers it.
     const size_t cut = size == 0 ? 0 : (data[0] * 251u + data[size - 1]) % (size + 1);
-    TextPath split_path;
+    AnsiInterpreter split_path;
     Screen split;
-    text_write(split_path, split, bytes.substr(0, cut));
+    ansi_write(split_path, split, bytes.substr(0, cut));
     check_path(split_path, split);
-    text_write(split_path, split, bytes.substr(cut));
+    ansi_write(split_path, split, bytes.substr(cut));
     FUZZ_CHECK(same_screen(whole, split), "cut at " + std::to_string(cut) + ": another screen");
     FUZZ_CHECK(whole_path.attr == split_path.attr, "cut: another attribute");
 
-    TextPath byte_path;
+    AnsiInterpreter byte_path;
     Screen one_by_one;
     for (size_t i = 0; i < size; i++) {
-        text_write(byte_path, one_by_one, bytes.substr(i, 1));
+        ansi_write(byte_path, one_by_one, bytes.substr(i, 1));
         check_path(byte_path, one_by_one);
     }
     FUZZ_CHECK(same_screen(whole, one_by_one), "a byte at a time: another screen");
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(bytes.substr(0, bytes.find('\x1a')));
     if (text.find('\0') == std::string::npos) {
         std::erase(text, '\r');
-        TextPath p;
+        AnsiInterpreter p;
         Screen s = before;
-        text_write(p, s, "\n" + text);
+        ansi_write(p, s, "\n" + text);
         FUZZ_CHECK(same_screen(s, g_console.screen), "show_text_file: another screen");
     }
     fuzz_check_renders(before, g_console.screen, cut % 2 ? Charset::kCp437 : Charset::kUtf8);

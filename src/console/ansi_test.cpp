@@ -1,4 +1,4 @@
-#include "console/textpath.h"
+#include "console/ansi.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-TEST(TextPath, ControlsLineEndsWrapAndScroll) {
+TEST(AnsiInterpreter, ControlsLineEndsWrapAndScroll) {
     struct Case {
         const char* note;
         std::string input;
@@ -90,16 +90,16 @@ TEST(TextPath, ControlsLineEndsWrapAndScroll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
-        text_write(path, s, c.input);
+        ansi_write(path, s, c.input);
         EXPECT_EQ(visible(s), c.text);
         expect_cursor(s, c.col, c.row);
         EXPECT_EQ(s.bells, c.bells);
     }
 }
 
-TEST(TextPath, ScrollingFillsTheNewRowInThePathsAttribute) {
+TEST(AnsiInterpreter, ScrollingFillsTheNewRowInThePathsAttribute) {
     struct Case {
         const char* note;
         std::string input;
@@ -112,16 +112,16 @@ TEST(TextPath, ScrollingFillsTheNewRowInThePathsAttribute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
-        text_write(path, s, c.input);
+        ansi_write(path, s, c.input);
         EXPECT_EQ(visible(s), c.text);
         for (const Cell& cell : s.cells[kScreenRows - 1]) ASSERT_EQ(cell, (Cell{' ', 0x17}));
         expect_cursor(s, 1, 25);
     }
 }
 
-TEST(TextPath, ColoursComposeThePcAttribute) {
+TEST(AnsiInterpreter, ColoursComposeThePcAttribute) {
     struct Case {
         const char* note;
         const char* sgr;
@@ -179,9 +179,9 @@ TEST(TextPath, ColoursComposeThePcAttribute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
-        text_write(path, s, std::string("a") + c.sgr + "X");
+        ansi_write(path, s, std::string("a") + c.sgr + "X");
         EXPECT_EQ(visible(s), "aX");
         EXPECT_EQ(s.cells[0][0].attr, 0x07) << "an SGR leaves written cells alone";
         EXPECT_EQ(s.cells[0][1].attr, c.attr);
@@ -189,7 +189,7 @@ TEST(TextPath, ColoursComposeThePcAttribute) {
     }
 }
 
-TEST(TextPath, CursorMovesAreClampedAndNeverScroll) {
+TEST(AnsiInterpreter, CursorMovesAreClampedAndNeverScroll) {
     struct Case {
         const char* note;
         const char* input;
@@ -230,17 +230,17 @@ TEST(TextPath, CursorMovesAreClampedAndNeverScroll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
-        text_write(path, s, "top");
+        ansi_write(path, s, "top");
         s.x = 0;
-        text_write(path, s, c.input);
+        ansi_write(path, s, c.input);
         EXPECT_EQ(visible(s), "top") << "nothing written, nothing scrolled";
         expect_cursor(s, c.col, c.row);
     }
 }
 
-TEST(TextPath, ErasesUseThePathsAttribute) {
+TEST(AnsiInterpreter, ErasesUseThePathsAttribute) {
     struct Case {
         const char* note;
         const char* input;                       // each starts at column 10 of row 5 in blue
@@ -261,11 +261,11 @@ TEST(TextPath, ErasesUseThePathsAttribute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
         for (auto& row : s.cells)
             for (Cell& cell : row) cell = Cell{'x', 0x07};
-        text_write(path, s, std::string("\x1b[44m\x1b[5;10H") + c.input);
+        ansi_write(path, s, std::string("\x1b[44m\x1b[5;10H") + c.input);
         const int from = (c.from_row - 1) * kScreenCols + c.from_col - 1;
         const int to = (c.to_row - 1) * kScreenCols + c.to_col - 1;
         for (int i = 0; i < kScreenRows * kScreenCols; i++) {
@@ -280,7 +280,7 @@ TEST(TextPath, ErasesUseThePathsAttribute) {
 // Broken, hostile and split sequences: nothing of a sequence may land on the
 // screen, and the screen and cursor stay sound. Every input is also fed one
 // byte at a time, which must make no difference.
-TEST(TextPath, MalformedAndHostileSequencesAreSwallowed) {
+TEST(AnsiInterpreter, MalformedAndHostileSequencesAreSwallowed) {
     struct Case {
         const char* note;
         std::vector<std::string> writes;
@@ -390,11 +390,11 @@ TEST(TextPath, MalformedAndHostileSequencesAreSwallowed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
         std::string all;
         for (const std::string& w : c.writes) {
-            text_write(path, s, w);
+            ansi_write(path, s, w);
             all += w;
         }
         EXPECT_EQ(visible(s), c.text);
@@ -402,9 +402,9 @@ TEST(TextPath, MalformedAndHostileSequencesAreSwallowed) {
         ASSERT_GT(s.x, 0);
         EXPECT_EQ(s.cells[s.y][s.x - 1].attr, c.last_attr);
 
-        TextPath bytewise_path;
+        AnsiInterpreter bytewise_path;
         Screen bytewise;
-        for (char ch : all) text_write(bytewise_path, bytewise, std::string_view(&ch, 1));
+        for (char ch : all) ansi_write(bytewise_path, bytewise, std::string_view(&ch, 1));
         expect_same_screen(bytewise, s);
     }
 }
@@ -445,7 +445,7 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-TEST(TextPath, ArtMatchesItsDump) {
+TEST(AnsiInterpreter, ArtMatchesItsDump) {
     const char* const names[] = {"n-silove", "cl-al02"};
     const char* update = std::getenv("DIALBOARD_UPDATE_DUMPS");
     for (const char* name : names) {
@@ -455,11 +455,11 @@ TEST(TextPath, ArtMatchesItsDump) {
 
         // As the program shows an advertisement: a cleared screen, one line
         // end, then the file.
-        TextPath path;
+        AnsiInterpreter path;
         Screen s;
         screen_clear(s, 0x07);
-        text_write(path, s, "\n");
-        text_write(path, s, art);
+        ansi_write(path, s, "\n");
+        ansi_write(path, s, art);
         const std::string got = dump_screen(s, std::string(name) + ".ans");
 
         const std::string dump_path = source_path("testdata/ansi/") + name + ".dump";
@@ -477,11 +477,11 @@ TEST(TextPath, ArtMatchesItsDump) {
             ASSERT_EQ(got_lines[i], want_lines[i]) << "dump line " << i + 1;
 
         // Split writes must not change a thing.
-        TextPath bytewise_path;
+        AnsiInterpreter bytewise_path;
         Screen bytewise;
         screen_clear(bytewise, 0x07);
-        text_write(bytewise_path, bytewise, "\n");
-        for (char ch : art) text_write(bytewise_path, bytewise, std::string_view(&ch, 1));
+        ansi_write(bytewise_path, bytewise, "\n");
+        for (char ch : art) ansi_write(bytewise_path, bytewise, std::string_view(&ch, 1));
         expect_same_screen(bytewise, s);
     }
 }

@@ -1,4 +1,6 @@
-// Screen helpers that every screen of the program uses.
+// The program's text files on screen: the DOS text reader, the
+// introduction's and advertisements' way to the screen, and the red screen
+// for a file that is not there.
 #pragma once
 
 #include <cstdio>
@@ -7,9 +9,6 @@
 
 /// The telephone number of Quillhaven BBS, which collects new advertisements.
 inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
-
-/// Writes `text` on `row`, starting in column 41 - length / 2.
-void put_centered(int row, std::string_view text);
 
 /// An open text file, read as DOS reads text files: CRs dropped, the first
 /// Ctrl+Z is the end of the file.
@@ -24,17 +23,11 @@ struct TextReader {
 /// false, `piece` untouched, when nothing is left.
 bool text_read_piece(TextReader& r, size_t max, std::string& piece);
 
-/// Shows a text file at the cursor through the standard-output text path:
-/// CRs dropped, the first Ctrl+Z ends the file, lines of at most 1023
+/// Shows a text file at the cursor through the ANSI interpreter: CRs
+/// dropped, the first Ctrl+Z ends the file, lines of at most 1023
 /// characters, a zero byte hides the rest of its line. A file that does not
 /// open shows the missing-file screen instead. Returns false in that case.
 bool show_text_file(const char* name);
 
 /// The red screen that says the program's files are incomplete.
 void show_missing_file();
-
-/// Reads a key the way the list and the selection menu do: an extended
-/// key's scan code is read too, and the keypad's (Home, Up, PgUp, Left,
-/// Right, End, Down, PgDn) become the digits '7' '8' '9' '4' '6' '1' '2' '3';
-/// any other scan code is returned as it is, as a character.
-int read_command_key();

@@ -1,4 +1,4 @@
-#include "shell/helpers.h"
+#include "ui/text_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,8 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/keys.h"
-
-void put_centered(int row, std::string_view text) {
-    con_goto(41 - static_cast<int>(text.size()) / 2, row);
-    con_write(text);
-}
+#include "console/palette.h"
+#include "ui/draw.h"
 
 bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
     std::string raw;
@@ -45,28 +41,11 @@ bool show_text_file(const char* name) {
 }
 
 void show_missing_file() {
-    con_set_attr(0xCF);
+    con_set_attr(pc_attr(kWhite, kRed, true));
     con_clear();
     put_centered(2, "FILE READ ERROR!");
-    con_set_attr(0x4F);
+    con_set_attr(pc_attr(kWhite, kRed));
     put_centered(4, "This copy of the program is incomplete.");
     put_centered(5, "Call Quillhaven BBS at " + std::string(kQuillhavenPhone) + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");
-}
-
-int read_command_key() {
-    const int key = con_read_key();
-    if (key != 0) return key;
-    const int scan = con_read_key();
-    switch (scan) {
-        case kScanHome: return '7';
-        case kScanUp: return '8';
-        case kScanPgUp: return '9';
-        case kScanLeft: return '4';
-        case kScanRight: return '6';
-        case kScanEnd: return '1';
-        case kScanDown: return '2';
-        case kScanPgDn: return '3';
-        default: return scan;
-    }
 }

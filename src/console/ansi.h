@@ -1,10 +1,10 @@
-// The standard-output text path: how the introduction and the
-// advertisements reach the screen.
+// The ANSI interpreter: how the introduction and the advertisements reach
+// the screen (as DOS programs wrote them to standard output).
 //
-// The files are 1990s ANSI texts, written for DOS with ANSI.SYS. This path
-// interprets their escapes into the screen model instead of passing them to
-// the terminal, so a file can never change anything in the real terminal.
-// Text mode: every 10 goes out as 13 10.
+// The files are 1990s ANSI texts, written for DOS with ANSI.SYS. This
+// interpreter acts on their escapes in the screen model instead of passing
+// them to the terminal, so a file can never change anything in the real
+// terminal. Text mode: every 10 goes out as 13 10.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +13,10 @@
 
 #include "console/screen.h"
 
-/// The interpreter's state between writes. A fresh TextPath (attribute
+/// The interpreter's state between writes. A fresh AnsiInterpreter (attribute
 /// 0x07, no sequence under way) starts every file; a sequence cut off at the
 /// end of one write carries on in the next.
-struct TextPath {
+struct AnsiInterpreter {
     uint8_t attr = 0x07;     ///< this path's own attribute, never the console's
     bool bright = false;     ///< SGR 1: the foreground's intensity bit
     bool blink = false;      ///< SGR 5/6: attribute bit 7
@@ -52,4 +52,4 @@ struct TextPath {
 /// the next multiple-of-8 column as DOS did, stopping at column 80 (no wrap).
 /// Inside a sequence 7 8 9 10 13 still act, CAN and SUB cancel it, ESC starts
 /// a new one, other controls are dropped and a byte 0x80-0xFF ends it unused.
-void text_write(TextPath& path, Screen& screen, std::string_view bytes);
+void ansi_write(AnsiInterpreter& path, Screen& screen, std::string_view bytes);

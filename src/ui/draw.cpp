@@ -1,0 +1,36 @@
+#include "ui/draw.h"
+
+#include "console/console.h"
+
+void put_centered(int row, std::string_view text) {
+    con_goto(41 - static_cast<int>(text.size()) / 2, row);
+    con_write(text);
+}
+
+void put_notice(int col, int row, std::string_view text) {
+    con_set_color(kLightRed);
+    if (col == 0)
+        put_centered(row, text);
+    else {
+        con_goto(col, row);
+        con_write(text);
+    }
+    con_set_color(kWhite);
+}
+
+void notice_wait(int col, int row, std::string_view text) {
+    put_notice(col, row, text);
+    con_wait_key();
+}
+
+void put_arrow(int column, int row, PcColour colour, bool shown) {
+    con_set_color(colour);
+    con_goto(arrow_column(column), row);
+    con_write(shown ? "-->" : "   ");
+}
+
+void park_cursor(PcColour colour) {
+    con_set_color(colour);
+    con_goto(1, 1);
+    con_clear_eol();
+}

@@ -1,0 +1,33 @@
+// Drawing that the screens share: centred lines, the light-red notices,
+// and the arrow that marks the choice on the list and in the selection
+// menu, with the cursor parked out of the way after it.
+#pragma once
+
+#include <string_view>
+
+#include "console/palette.h"
+
+/// Writes `text` on `row`, starting in column 41 - length / 2.
+void put_centered(int row, std::string_view text);
+
+/// Writes `text` in light red at (col, row), or centred on `row` when `col`
+/// is 0. The colour is white afterwards, for what the screen writes next.
+void put_notice(int col, int row, std::string_view text);
+
+/// put_notice, then waits for a whole key: for the notices that end in
+/// "Press any key."
+void notice_wait(int col, int row, std::string_view text);
+
+/// The column where the arrow stands in column `column` (0 left, 1 right)
+/// of the two-column screens; the name or label starts three further on.
+inline int arrow_column(int column) {
+    return column * 40 + 2;
+}
+
+/// Writes the arrow "-->" in `colour` at its place in `column` and `row`,
+/// or blanks in its place when `shown` is false.
+void put_arrow(int column, int row, PcColour colour, bool shown = true);
+
+/// Clears row 1 in `colour` (on the current background) and leaves the
+/// cursor at (1,1), where it shows nothing: the screens' resting place.
+void park_cursor(PcColour colour);
