@@ -34,6 +34,17 @@ enum Scan : uint8_t {
     kScanF12 = 134,
 };
 
+/// Character codes of the keys the screens act on.
+enum KeyCode : uint8_t {
+    kKeyCtrlC = 3,
+    kKeyBell = 7,
+    kKeyBackspace = 8,
+    kKeyLineFeed = 10,
+    kKeyEnter = 13,
+    kKeyCtrlU = 21,
+    kKeyEscape = 27,
+};
+
 struct KeyDecoder {
     /// Input bytes are CP437 (a BBS terminal client): no UTF-8 decoding,
     /// and 127 is Delete. Otherwise input is UTF-8 and 127 is Backspace.

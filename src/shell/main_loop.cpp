@@ -6,6 +6,7 @@
 
 #include "browse/list_screen.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "directory/program.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
@@ -115,8 +116,8 @@ void main_loop() {
             continue;
         }
         switch (key) {
-            case 3:
-            case 27: goodbye_screen();
+            case kKeyCtrlC:
+            case kKeyEscape: goodbye_screen();
             case 'a': add_record(); break;
             case 'e': edit_record(command.record); break;
             case 'd': delete_record(command.record); break;

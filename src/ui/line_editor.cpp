@@ -6,14 +6,13 @@
 namespace {
 
 constexpr int kIgnored = -1;
-constexpr int kCtrlU = 21;
 
 // The key as the line editor sees it: Left is a Backspace, any other
 // extended key is ignored.
 int read_line_key() {
     const int key = con_read_key();
     if (key != 0) return key;
-    return con_read_key() == kScanLeft ? 8 : kIgnored;
+    return con_read_key() == kScanLeft ? kKeyBackspace : kIgnored;
 }
 
 }  // namespace
@@ -24,19 +23,19 @@ std::optional<std::string> con_read_line(int max) {
         const int key = read_line_key();
         switch (key) {
             case kIgnored: break;
-            case 13: return text;
-            case 27: return std::nullopt;
-            case 8:
+            case kKeyEnter: return text;
+            case kKeyEscape: return std::nullopt;
+            case kKeyBackspace:
                 if (!text.empty()) {
                     text.pop_back();
                     con_write("\b \b");
                 }
                 break;
-            case kCtrlU:
+            case kKeyCtrlU:
                 for (; !text.empty(); text.pop_back()) con_write("\b \b");
                 break;
-            case 7:
-            case 10: con_bell(); break;
+            case kKeyBell:
+            case kKeyLineFeed: con_bell(); break;
             default:
                 if (static_cast<int>(text.size()) >= max - 1) {
                     con_bell();

@@ -7,20 +7,19 @@ source "$(dirname "$0")/lib.sh"
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 start_shell
 type_line "cd dir && '$DIALBOARD'"
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 
-# Every name the list shows on all its pages, paging with PgDn.
+# Every name the list shows on all its pages, paging with PgDn from the
+# first page until the last (a single page has no paging line).
+page_is_not() { [ "$(listed_names)" != "$1" ]; }
 all_listed() {
-  local last="" page
+  local page
   while :; do
     page=$(listed_names)
-    [ "$page" = "$last" ] && break
     printf '%s\n' "$page"
-    last=$page
+    if shows "Last page - Press PG UP" || hides "PG DN"; then break; fi
     keys PageDown
-    sleep 0.3
+    wait_until "the next page" -- page_is_not "$page"
   done
 }
 
@@ -29,8 +28,8 @@ wait_for "Dialboard - Selection Menu"
 wait_for "SPACE - Toggle Selection"
 # The first two options of the left column: bits 0 and 1 of page 0.
 keys Space Down Space
-sleep 0.2
-[ "$(row 7 | cut -c2-4)" = "-->" ] || fail "no tick beside the first option"
+wait_arrow 2 8
+arrow_at 2 7 || fail "no tick beside the first option"
 keys Enter
 wait_for "Total number of BBS's:  60"
 
@@ -44,7 +43,8 @@ wait_for "Dialboard - Selection Menu"
 keys Escape
 wait_for "Total number of BBS's:  60"
 keys Home
-sleep 0.2
+wait_arrow 2 9
+wait_for "First page - Press PG DN"
 all_listed | sort -u >"$E2E_WORK/listed"
 matching_names "$E2E_WORK/dir/init" 0 0 | sort -u >"$E2E_WORK/expected"
 diff "$E2E_WORK/expected" "$E2E_WORK/listed" || fail "Esc did not bring every board back"

@@ -61,7 +61,7 @@ printf ' ' >&3
 wait_for "Total number of BBS's:  60"
 pid=$(program_pid)
 cpu=$(cpu_ms "$pid")
-sleep 0.5
+sleep 0.5  # not a wait for anything: the span over which CPU time is measured
 (($(cpu_ms "$pid") - cpu <= 50)) || fail "the program spins while waiting: $(($(cpu_ms "$pid") - cpu)) ms"
 exec 3>&-
 wait_pid_gone "$pid" 1000

@@ -26,15 +26,10 @@ expect_init() {
   [ "$(init_count)" = "$count" ] || fail "init says $(init_count) boards, not $count"
   [ "$(stat -c %s "$DIR/init")" = $((2 + 47 * count)) ] || fail "init is not 2 + 47 x $count bytes"
 }
-arrow_at() {  # column row
-  [ "$(row "$2" | cut -c"$1"-$(($1 + 2)))" = "-->" ] || fail "arrow not at column $1, row $2"
-}
 
 start_shell
 type_line "cd dir && '$DIALBOARD'"
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 
 # Add: a name, then the Amiga category (page 0, right column, fourth option).
 keys a
@@ -44,7 +39,7 @@ keys Enter
 wait_for "SPACE - Toggle Selection"
 keys Right Down Down Down Space Enter
 wait_for "Total number of BBS's:  61"
-arrow_at 2 9
+arrow_at 2 9 || fail "arrow not at column 2, row 9"
 expect_init 61
 [ "$(record_field 60 name)" = "Zephyr Test Board" ] || fail "new record's name"
 [ "$(record_field 60 page0)" = $((1 << 19)) ] || fail "new record's categories: $(record_field 60 page0)"
@@ -56,7 +51,7 @@ cmp -s -n $((47 * 60)) <(tail -c +3 "$E2E_WORK/original/init") <(tail -c +3 "$DI
 # It is the last board, on the last page.
 keys End
 wait_for "Last page - Press PG UP for previous screen."
-arrow_at 42 9
+arrow_at 42 9 || fail "arrow not at column 42, row 9"
 row 9 | grep -q "Zephyr Test Board" || fail "the new board is not the last on the list"
 
 # Under its category: Amiga chosen, the list holds it with the sample's Amiga boards.
@@ -73,8 +68,7 @@ wait_for "Last page - Press PG UP for previous screen."
 
 # Rename it; its categories stay; the list comes back on the same page and slot.
 keys End
-sleep 0.2
-arrow_at 42 9
+wait_arrow 42 9
 keys e
 wait_for "BBS Name:"
 tm send-keys -t e2e -l "Zephyr Renamed"
@@ -82,15 +76,14 @@ keys Enter
 wait_for "SPACE - Toggle Selection"
 keys Enter
 wait_for "Zephyr Renamed"
-arrow_at 42 9
+arrow_at 42 9 || fail "arrow not at column 42, row 9"
 expect_init 61
 [ "$(record_field 60 name)" = "Zephyr Renamed" ] || fail "rename not saved"
 [ "$(record_field 60 page0)" = $((1 << 19)) ] || fail "rename changed the categories"
 
 # Delete the first board.
 keys Home
-sleep 0.2
-arrow_at 2 9
+wait_arrow 2 9
 keys d
 wait_for "Are you sure?"
 keys y
@@ -110,7 +103,7 @@ wait_for "Press any key to return to menu."
 wait_for "$phone"
 keys Space
 wait_for "Total number of BBS's:  60"
-arrow_at 2 9
+arrow_at 2 9 || fail "arrow not at column 2, row 9"
 
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"

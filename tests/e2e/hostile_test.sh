@@ -41,9 +41,7 @@ for variant in harmless hostile; do
   type_line 'seq 1 80; echo SCROLL""BACK'
   wait_for SCROLLBACK
   start_program "$out"
-  wait_for "Press any key to continue."
-  keys Space
-  wait_for "Total number of BBS's:  3"
+  past_introduction 3
   screen_colours >"$out.list"
   keys Enter
   wait_for "Press any key to return to menu."

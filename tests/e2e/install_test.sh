@@ -21,9 +21,7 @@ diff -r "$prefix/share/dialboard/sample" "$DIALBOARD_SOURCE_DIR/sample" >/dev/nu
 
 start_shell
 type_line "cp -r '$prefix/share/dialboard/sample' bbsdir && '$prefix/bin/dialboard' -C bbsdir; echo \$? >status"
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 [ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
 keys Escape
 wait_file "$E2E_WORK/status"

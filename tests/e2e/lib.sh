@@ -93,19 +93,22 @@ row() { screen_text | sed -n "${1}p"; }
 # MASK0 or MASK1 (all boards when both are 0), one per line, as CP437 bytes
 # shown in UTF-8 the way the program draws them.
 matching_names() {
-  local init=$1 mask0=$2 mask1=$3
-  od -An -tu1 -v -w47 -j2 "$init" | while read -r -a b; do
-    [ ${#b[@]} -eq 47 ] || continue
-    local p0=$((b[35] | b[36] << 8 | b[37] << 16 | b[38] << 24))
-    local p1=$((b[39] | b[40] << 8 | b[41] << 16 | b[42] << 24))
-    if [ $((mask0 | mask1)) -ne 0 ] && [ $((p0 & mask0)) -eq 0 ] && [ $((p1 & mask1)) -eq 0 ]; then
-      continue
-    fi
-    local name="" i
-    for ((i = 0; i < 34 && b[i] != 0; i++)); do name+=$(printf "\\$(printf %03o "${b[i]}")"); done
-    printf '%s\n' "$name" | iconv -f CP437 -t UTF-8
-  done
+  python3 - "$@" <<'PY'
+import struct, sys
+init, mask0, mask1 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(init, "rb").read()
+for at in range(2, len(data) - 46, 47):
+    name, p0, p1 = data[at:at + 34], *struct.unpack_from("<II", data, at + 35)
+    if (mask0 | mask1) and not (p0 & mask0) and not (p1 & mask1):
+        continue
+    print(name.split(b"\0")[0].decode("cp437"))
+PY
 }
+
+# True when the arrow "-->" stands at COLUMN, ROW.
+arrow_at() { [ "$(row "$2" | cut -c"$1"-$(($1 + 2)))" = "-->" ]; }
+# Waits until it does.
+wait_arrow() { wait_until "the arrow at column $1, row $2" -- arrow_at "$1" "$2"; }
 
 # The board names on the list screen on show, one per line: the left
 # column of rows 9-20, then the right column.
@@ -140,6 +143,21 @@ echo \$? >'$E2E_WORK/status'
 stty -g >'$E2E_WORK/stty.after'
 RUN
   type_line "sh '$E2E_WORK/run.sh'"
+}
+
+# From the introduction on screen, on past it to the list of all COUNT
+# boards (60, the sample's, unless given).
+past_introduction() {
+  wait_for "Press any key to continue."
+  keys Space
+  wait_for "Total number of BBS's:  ${1:-60}"
+}
+
+# Starts the program in FOLDER (as start_program does) and goes on to its
+# list of COUNT boards.
+program_on_list() {
+  start_program "$1"
+  past_introduction "${2:-60}"
 }
 
 # The process id start_program noted, once it is there.

@@ -61,9 +61,7 @@ screen_text | grep -q '^\$ stty -g' || fail "the screen was cleared"
 
 # ---- -C DIR and --read-only --------------------------------------------------
 type_line "clear; $(screen_line readonly --read-only -C dir)"
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 for key in a e d; do
   keys "$key"
   wait_for "This directory is read-only."
@@ -89,14 +87,8 @@ cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings
 # ---- --charset: the bytes sent for the intro's box drawing (CP437 205) -------
 # Standard output goes to a file; keys still come from the terminal, so each
 # one waits until the program has drawn (raw mode flushes earlier input).
-wait_output() {
-  local file=$1 text=$2 i
-  for ((i = 0; i < 200; i++)); do
-    grep -qaF -- "$text" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for '$text' in $file"
-}
+output_has() { grep -qaF -- "$2" "$1" 2>/dev/null; }
+wait_output() { wait_until "'$2' in $1" -- output_has "$1" "$2"; }
 for charset in utf8 cp437 auto; do
   type_line "clear; $(run_line "cs-$charset" "--charset=$charset" dir)"
   wait_output "$E2E_WORK/cs-$charset.out" "Press any key to continue."

@@ -14,13 +14,13 @@ for mode in utf8 cp437; do
     tm new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" -e LANG=C.UTF-8 "stty raw -echo -opost; $cmd; touch painted; sleep 600"
     tm set-option -g status off
     wait_file "$E2E_WORK/painted"
-    # Let tmux take in the last bytes of the frame before reading the screen.
-    for i in $(seq 50); do
+    # tmux may still be taking in the last bytes of the frame: poll.
+    painted_as_meant() {
       screen_colours >"$E2E_WORK/capture"
-      "$PROBE" check "$name" "$E2E_WORK/capture" 2>"$E2E_WORK/why" && break
-      sleep 0.1
-    done
-    "$PROBE" check "$name" "$E2E_WORK/capture" || fail "$mode $name: $(cat "$E2E_WORK/why")"
+      "$PROBE" check "$name" "$E2E_WORK/capture" 2>"$E2E_WORK/why"
+    }
+    (wait_until "$mode $name drawn as meant" 5 -- painted_as_meant) ||
+      fail "$mode $name: $(cat "$E2E_WORK/why")"
     echo "ok $mode $name"
   done
 done

@@ -9,16 +9,13 @@ cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 start_shell
 type_line "cd dir && stty -g >../stty.before; '$DIALBOARD'; echo \$? >../status; stty -g >../stty.after"
 
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 [ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
 
 keys PageDown
 wait_for "Press PG UP or PG DN to scroll through menu screens."
 keys Down Right
-sleep 0.2
-[ "$(row 10 | cut -c42-44)" = "-->" ] || fail "arrow not on slot 13"
+wait_arrow 42 10  # slot 13
 name=$(row 10 | cut -c45- | sed 's/ *$//')
 
 keys Enter

@@ -11,17 +11,14 @@ cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 cp "$E2E_WORK/dir/init" "$E2E_WORK/init.orig"
 
 # A fresh window with the program on its list.
-program_on_list() {
+fresh_list() {
   start_shell
-  start_program "$E2E_WORK/dir"
-  wait_for "Press any key to continue."
-  keys Space
-  wait_for "Total number of BBS's:  60"
+  program_on_list "$E2E_WORK/dir"
 }
 
 for sig in TERM HUP; do
   for place in list menu prompt; do
-    program_on_list
+    fresh_list
     case $place in
       menu) keys s; wait_for "Selection Menu" ;;
       prompt) keys e; wait_for "BBS Name:"; keys -l "Half a na"; wait_for "Half a na" ;;
@@ -34,7 +31,7 @@ for sig in TERM HUP; do
 done
 
 # The window killed under it: the program sees its terminal hang up.
-program_on_list
+fresh_list
 pid=$(program_pid)
 tm kill-server
 wait_pid_gone "$pid" 1000
@@ -43,7 +40,7 @@ echo "ok window killed"
 
 # Ctrl+Z, then fg after the shell cleared the screen: the list is drawn
 # again, and keys act at once (raw mode is back).
-program_on_list
+fresh_list
 keys C-z
 wait_for "Stopped"
 type_line "clear"
@@ -68,9 +65,7 @@ fresh_server
 tm new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK/dir" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$DIALBOARD"
 tm set-option -g status off
 tm set-option -g remain-on-exit on  # the goodbye stays to be read
-wait_for "Press any key to continue."
-keys Space
-wait_for "Total number of BBS's:  60"
+past_introduction
 keys C-z
 arrow_moved() { keys Down; [ "$(row 9 | cut -c2-4)" != "-->" ] && shows "Total number of BBS's:  60"; }
 wait_until "the arrow to move after Ctrl+Z with no shell" -- arrow_moved
@@ -80,7 +75,7 @@ wait_for "Thank you for using Dialboard v1.0"
 echo "ok Ctrl+Z with no job-control shell"
 
 # Too small, then 80 x 25 again.
-program_on_list
+fresh_list
 before=$(screen_colours)
 tm resize-window -t e2e -x 60 -y 20
 wait_for "Dialboard needs a terminal of 80 x 25; this one is 60 x 20."
