@@ -1,36 +1,24 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <string_view>
 
 #include "console/console.h"
 #include "directory/program.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
 
-namespace {
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
     // Everything that can end the program early does so before the console
     // starts: the terminal's mode is never touched on those paths.
     const ParsedOptions parsed = options_parse(argc, argv);
     if (!parsed.run) {
-        write_all(1, parsed.out);
-        write_all(2, parsed.err);
+        std::fputs(parsed.out.c_str(), stdout);
+        std::fputs(parsed.err.c_str(), stderr);
+        // Help that never reached its reader (a full disk, a closed pipe)
+        // is no success.
+        if (std::fflush(stdout) != 0) return parsed.status == 0 ? 1 : parsed.status;
         return parsed.status;
     }
     if (const std::string error = options_enter_directory(parsed.options); !error.empty()) {
-        write_all(2, error);
+        std::fputs(error.c_str(), stderr);
         return 2;
     }
     g_program.read_only = parsed.options.read_only;

@@ -43,6 +43,8 @@ for name in help short-help version; do
 done
 head -1 "$E2E_WORK/help.out" | grep -qF "Usage: dialboard [OPTION]... [DIRECTORY]" || fail "help: $(head -1 "$E2E_WORK/help.out")"
 cmp -s "$E2E_WORK/help.out" "$E2E_WORK/short-help.out" || fail "-h and --help differ"
+# Help that cannot be written (a full disk) is no success.
+if "$DIALBOARD" --help >/dev/full 2>/dev/null; then fail "--help into /dev/full reported success"; fi
 grep -qx "dialboard [0-9.]*" "$E2E_WORK/version.out" || fail "version: $(cat "$E2E_WORK/version.out")"
 
 for name in bogus bad-charset missing missing-c; do
