@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "test_console.h"
+
 namespace {
 
 struct Pos {
@@ -145,7 +147,7 @@ TEST(Console, Operations) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
-        con_start_headless();
+        test_console_start();
         row.act();
         EXPECT_EQ(cursor().col, row.cursor.col);
         EXPECT_EQ(cursor().row, row.cursor.row);
@@ -155,7 +157,7 @@ TEST(Console, Operations) {
 
 // The text path draws in its own colours and leaves the console's alone.
 TEST(Console, TextPathKeepsItsOwnAttribute) {
-    con_start_headless();
+    test_console_start();
     con_set_attr(0x1F);
     con_text_begin();
     con_text_write("\x1b[1;31mred");
@@ -170,8 +172,8 @@ TEST(Console, TextPathKeepsItsOwnAttribute) {
 }
 
 TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
-    con_start_headless();
-    con_push_keys({0, 72, 'a'});
+    test_console_start();
+    push_keys({0, 72, 'a'});
     EXPECT_EQ(con_read_key(), 0);
     EXPECT_EQ(con_read_key(), 72);
     EXPECT_EQ(con_read_key(), 'a');
@@ -186,16 +188,16 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
 
 // Typed bytes go through the decoder; a character CP437 lacks rings the bell.
 TEST(Console, TypedCharactersCp437LacksRingTheBell) {
-    con_start_headless();
-    g_console.input = "\xe4\xb8\xad\xc3\xa9\x1b[B";  // a CJK character, é, Down
+    test_console_start();
+    push_bytes("\xe4\xb8\xad\xc3\xa9\x1b[B");  // a CJK character, é, Down
     EXPECT_EQ(con_read_key(), 0x82);
-    EXPECT_EQ(g_console.screen.bells, 1);
+    EXPECT_EQ(bells_rung(), 1);
     EXPECT_EQ(con_read_key(), 0);
     EXPECT_EQ(con_read_key(), 80);
 }
 
 TEST(Console, ExitSendsTheScreenAndResetsColours) {
-    con_start_headless();
+    test_console_start();
     con_set_attr(0x75);
     con_clear();
     con_write("bye");
@@ -204,8 +206,9 @@ TEST(Console, ExitSendsTheScreenAndResetsColours) {
     } catch (const ConsoleExit& e) {
         EXPECT_FALSE(e.input_ended);
     }
-    EXPECT_NE(g_console.output.find("bye"), std::string::npos);
-    EXPECT_EQ(g_console.output.substr(g_console.output.size() - 4), "\x1b[0m");
+    const std::string output = console_output();
+    EXPECT_NE(output.find("bye"), std::string::npos);
+    EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");
 }
 
 }  // namespace
