@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "test_console.h"
 
@@ -183,6 +184,50 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
     } catch (const ConsoleExit& e) {
         EXPECT_TRUE(e.input_ended);
         EXPECT_EQ(e.status, 0);
+    }
+}
+
+// Keys typed as a terminal sends them come back as the keyboard gives
+// them, in either charset; an Esc is the Esc key even when more follows.
+TEST(Console, TypedKeysReadAsTheKeyboardGivesThem) {
+    const std::vector<int> keys = {27, 'x', 0,  72,  0,   80, 0,  75,  0,    77,   0,    71, 0,
+                                   79, 0,   73, 0,   81,  0,  82, 0,   83,   0,    15,   0,  59,
+                                   0,  62,  0,  63,  0,   68, 0,  133, 0,    134,  0,    30, 0,
+                                   44, 27,  27, '[', 'A', 13, 8,  3,   0x82, 0xDB, 0xFF, 27};
+    for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+        SCOPED_TRACE(charset == Charset::kUtf8 ? "UTF-8" : "CP437");
+        test_console_start(charset);
+        push_keys(keys);
+        EXPECT_EQ(keys_left(), keys);
+    }
+}
+
+// The end of input is a hang-up: what came before it still counts, a lone
+// Esc at the very end included, and then the program ends with status 0.
+TEST(Console, HangUpAfterALoneEsc) {
+    test_console_start();
+    push_bytes("a\x1b");
+    EXPECT_EQ(con_read_key(), 'a');
+    EXPECT_EQ(con_read_key(), 27);
+    const ConsoleExit e = run_until_exit([] { con_read_key(); });
+    EXPECT_TRUE(e.input_ended);
+    EXPECT_EQ(e.status, 0);
+}
+
+// What reaches the terminal is the screen model, in either charset.
+TEST(Console, TheTerminalShowsTheScreen) {
+    for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+        SCOPED_TRACE(charset == Charset::kUtf8 ? "UTF-8" : "CP437");
+        test_console_start(charset);
+        con_set_attr(0x1E);
+        con_clear();
+        con_goto(3, 4);
+        con_write_glyphs("\x01 Caf\x82 \xDB\xB0");
+        con_set_color(0x8C);
+        con_goto(80, 25);
+        con_write("!");
+        con_flush();
+        EXPECT_EQ(vt_compare(console_terminal(), g_console.screen), "");
     }
 }
 
