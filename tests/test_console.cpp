@@ -20,6 +20,7 @@ namespace {
 // The test's side of the console's descriptors.
 struct TestSide {
     int in_fd = -1;     // the console's input; its number stays while its socket is replaced
+    int in_peer = -1;   // the test's end of it while it is held open
     int out_peer = -1;  // the test's end of the console's output
     int out_fd = -1;    // the console's end
     int err_read = -1;  // the console's standard error, a pipe
@@ -39,7 +40,8 @@ struct TestSide {
             [[maybe_unused]] ssize_t n = write(stop[1], &b, 1);
             reader.join();
         }
-        for (int* fd : {&in_fd, &out_fd, &out_peer, &err_read, &err_write, &stop[0], &stop[1]}) {
+        for (int* fd :
+             {&in_fd, &in_peer, &out_fd, &out_peer, &err_read, &err_write, &stop[0], &stop[1]}) {
             if (*fd >= 0) close(*fd);
             *fd = -1;
         }
@@ -83,8 +85,8 @@ TestSide g_side;
 }
 
 // Gives the console a new input: what it had not read of the old one, then
-// `bytes`, then the end.
-void refill_input(std::string_view bytes) {
+// `bytes`, then the end unless `end_input` is false.
+void refill_input(std::string_view bytes, bool end_input) {
     std::string unread;
     char buf[4096];
     for (;;) {
@@ -104,7 +106,12 @@ void refill_input(std::string_view bytes) {
         ASSERT_GT(n, 0) << "more keys than a socket holds";
         rest.remove_prefix(static_cast<size_t>(n));
     }
-    close(pair[1]);
+    if (g_side.in_peer >= 0) close(g_side.in_peer);
+    g_side.in_peer = -1;
+    if (end_input)
+        close(pair[1]);
+    else
+        g_side.in_peer = pair[1];
     ASSERT_GE(dup3(pair[0], g_side.in_fd, O_CLOEXEC), 0) << std::strerror(errno);
     close(pair[0]);
 }
@@ -206,8 +213,8 @@ void push_keys(std::string_view keys) {
     push_keys(codes);
 }
 
-void push_bytes(std::string_view bytes) {
-    refill_input(bytes);
+void push_bytes(std::string_view bytes, bool end_input) {
+    refill_input(bytes, end_input);
 }
 
 void queue_key_codes(std::string_view codes) {

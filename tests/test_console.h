@@ -40,8 +40,11 @@ void push_keys(std::initializer_list<int> keys);
 void push_keys(const std::vector<int>& keys);
 void push_keys(std::string_view keys);
 
-/// Sends bytes as they are, after any not yet read.
-void push_bytes(std::string_view bytes);
+/// Sends bytes as they are, after any not yet read. With `end_input` false
+/// the input stays open after them, as a caller who has not hung up: a read
+/// past them then waits for ever, so only a wait with a timeout (an Esc's)
+/// may follow until the next push.
+void push_bytes(std::string_view bytes, bool end_input = true);
 
 /// Puts key codes straight into the console's queue of decoded keys, ahead
 /// of any bytes not yet read: for a code no terminal sends (127, which the

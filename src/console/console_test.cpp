@@ -214,6 +214,16 @@ TEST(Console, HangUpAfterALoneEsc) {
     EXPECT_EQ(e.status, 0);
 }
 
+// A lone Esc with the caller still there is the Esc key once the wait for
+// the rest of a sequence is over, and what comes next reads afresh.
+TEST(Console, LoneEscResolvesAfterTheWait) {
+    test_console_start();
+    push_bytes("\x1b", false);
+    EXPECT_EQ(con_read_key(), 27);
+    push_bytes("[B");
+    EXPECT_EQ(keys_left(), std::vector<int>({'[', 'B'}));
+}
+
 // What reaches the terminal is the screen model, in either charset.
 TEST(Console, TheTerminalShowsTheScreen) {
     for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
