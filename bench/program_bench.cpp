@@ -4,12 +4,9 @@
 // a door (pipes, CP437).
 //
 //   program_bench DIALBOARD SAMPLE_DIR
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,57 +15,19 @@
 #include <filesystem>
 #include <string>
 
+#include "program_link.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Child {
-    pid_t pid = -1;
-    int to = -1;    // the program's input
-    int from = -1;  // the program's output
-};
+using Child = ProgramLink;
 
 Child start(const char* program, const std::string& dir, bool pty) {
-    Child c;
-    int in[2], out[2], master = -1;
-    if (pty) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        ioctl(master, TIOCSWINSZ, &ws);
-        // Held open here too: a master reads as hung up while no slave is open.
-        open(ptsname(master), O_RDWR | O_NOCTTY);
-    } else if (pipe(in) != 0 || pipe(out) != 0) {
-        std::perror("pipe");
+    Child c = program_start(pty ? Link::kPty : Link::kPipes, dir, program);
+    if (c.pid < 0) {
+        std::fprintf(stderr, "program_bench: %s\n", c.error.c_str());
         std::exit(1);
-    }
-    c.pid = fork();
-    if (c.pid == 0) {
-        if (pty) {
-            setsid();
-            const int slave = open(ptsname(master), O_RDWR);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-        } else {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-        }
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pty) {
-        c.to = c.from = master;
-    } else {
-        close(in[0]);
-        close(out[1]);
-        c.to = in[1];
-        c.from = out[0];
     }
     return c;
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As an advertisement: the file through show_text_file's lines.
     const std::string file = fuzz_scratch_dir() + "/file0000";
     fuzz_write_file(file, data, size);
-    con_start_headless();
+    g_console = Console{};  // a fresh screen model; the file is drawn, never sent
     con_set_attr(0x07);
     con_clear();
     const Screen before = g_console.screen;

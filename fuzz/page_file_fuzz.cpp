@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Some categories chosen on both pages, so that ticks are drawn too.
         g_program.selection.page0_mask = 0x5555AAAAu;
         g_program.selection.page1_mask = 0xAAAA5555u;
-        con_start_headless(page == 0 ? Charset::kUtf8 : Charset::kCp437);
+        // A fresh screen model: the page is drawn, never sent anywhere.
+        g_console = Console{};
+        g_console.renderer.charset = page == 0 ? Charset::kUtf8 : Charset::kCp437;
         const Screen blank = g_console.screen;
 
         OptionTable table;

@@ -20,14 +20,11 @@
 //   save:FILE     everything the program wrote so far goes to FILE
 // Exits 0 when every step held; otherwise says which did not, on standard
 // error, and kills the program.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +37,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_link.h"
 
 namespace {
 
@@ -119,59 +118,19 @@ void pump(Session& s, int ms) {
 }
 
 void start(Session& s, const std::string& mode, const std::string& folder, char* program) {
-    int in[2] = {-1, -1}, out[2] = {-1, -1};  // the program's side is [0] of `in`, [1] of `out`
-    int pty = -1;
-    if (mode == "pipes") {
-        if (pipe(in) != 0 || pipe(out) != 0) fail("pipe: " + std::string(std::strerror(errno)));
-        s.to_program = in[1];
-        s.from_program = out[0];
-    } else if (mode == "socket") {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) fail("socketpair failed");
-        in[0] = out[1] = sv[1];
-        s.to_program = s.from_program = sv[0];
-        s.same_fd = true;
-    } else if (mode == "pty") {
-        pty = posix_openpt(O_RDWR | O_NOCTTY);
-        if (pty < 0 || grantpt(pty) != 0 || unlockpt(pty) != 0) fail("no pseudo-terminal");
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        ioctl(pty, TIOCSWINSZ, &ws);
-        s.to_program = s.from_program = pty;
-        s.same_fd = true;
-    } else {
+    Link link = Link::kPipes;
+    if (mode == "socket")
+        link = Link::kSocket;
+    else if (mode == "pty")
+        link = Link::kPty;
+    else if (mode != "pipes")
         fail("unknown mode " + mode);
-    }
-    for (int fd : {s.to_program, s.from_program}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-
-    s.pid = fork();
-    if (s.pid < 0) fail("fork failed");
-    if (s.pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        if (pty >= 0) {
-            setsid();
-            const int tty = open(ptsname(pty), O_RDWR);
-            if (tty < 0) _exit(126);
-            ioctl(tty, TIOCSCTTY, 0);
-            in[0] = out[1] = tty;
-            setenv("LANG", "C.UTF-8", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-        }
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            if (fd > 2) close(fd);
-        signal(SIGPIPE, SIG_DFL);  // as a BBS would start it; the program sees to it
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (mode == "pipes") {
-        close(in[0]);
-        close(out[1]);
-    } else if (mode == "socket") {
-        close(in[0]);
-    }
+    const ProgramLink p = program_start(link, folder, program);
+    if (p.pid < 0) fail(p.error);
+    s.pid = p.pid;
+    s.to_program = p.to;
+    s.from_program = p.from;
+    s.same_fd = p.same_fd;
 }
 
 void expect(Session& s, const std::string& text) {

@@ -9,14 +9,14 @@
 #include <iterator>
 
 std::string fixture_name(int i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "Board %03d", i);
     return name;
 }
 
 void fixture_program(int count, const std::function<AttributeBlock(int)>& masks) {
     g_program = Program{};
-    con_start_headless();
+    test_console_start();
     for (int i = 0; i < count; i++) {
         BbsRecord r;
         record_set_name(r, fixture_name(i));
@@ -49,13 +49,8 @@ std::string ScratchDir::read(const std::string& name) const {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-ConsoleExit run_until_exit(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ConsoleExit& e) {
-        return e;
-    }
-    return ConsoleExit{-1, false};
+std::string text_at(int col, int row, size_t len) {
+    return con_row_text(row).substr(static_cast<size_t>(col - 1), len);
 }
 
 ::testing::AssertionResult centered_on(int row, std::string_view text) {

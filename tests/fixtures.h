@@ -1,5 +1,6 @@
 // Shared by the screens' tests: a fresh program and console, directories
-// of made-up boards, and scratch folders for the program's files.
+// of made-up boards, scratch folders for the program's files, and reading
+// the screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 
 #include "console/console.h"
 #include "directory/program.h"
+#include "init_image.h"
+#include "test_console.h"
 
 /// The name fixture_directory gives record `i`: "Board 000", "Board 001", ...
 std::string fixture_name(int i);
 
-/// A fresh program and headless console, with `count` boards whose masks
+/// A fresh program and console (test_console_start), with `count` boards whose masks
 /// `masks(i)` gives (all zero without it).
 void fixture_program(int count, const std::function<AttributeBlock(int)>& masks = nullptr);
 
@@ -34,6 +37,9 @@ struct ScratchDir {
     std::string read(const std::string& name) const;
 };
 
+/// Text starting at column `col` of `row`, `len` characters long.
+std::string text_at(int col, int row, size_t len);
+
 /// The column where put_centered starts `text`.
 inline int centered_column(std::string_view text) {
     return 41 - static_cast<int>(text.size()) / 2;
@@ -41,7 +47,3 @@ inline int centered_column(std::string_view text) {
 
 /// Checks that `row` shows `text` where put_centered puts it.
 ::testing::AssertionResult centered_on(int row, std::string_view text);
-
-/// Runs `body` until the program ends or its keys run out; returns the
-/// exit it ended with (input_ended when the keys ran out).
-ConsoleExit run_until_exit(const std::function<void()>& body);

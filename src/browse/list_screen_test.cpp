@@ -13,16 +13,11 @@ const std::vector<int> kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kH
     kEnd{0, 79}, kPgUp{0, 73}, kPgDn{0, 81};
 
 void push(const std::vector<int>& keys) {
-    for (int k : keys) g_console.ready.push_back(k);
+    push_keys(keys);
 }
 
 std::string row_text(int row) {
     return con_row_text(row);
-}
-
-// Text starting at column `col` of `row`, `len` characters long.
-std::string text_at(int col, int row, size_t len) {
-    return row_text(row).substr(col - 1, len);
 }
 
 TEST(ListScreen, DrawsTheFirstPage) {
@@ -138,7 +133,7 @@ TEST(ListScreen, ArrowAndPaging) {
         const ListCommand c = list_screen(page);
         EXPECT_EQ(c.file, r.file);
         EXPECT_EQ(page, r.page);
-        EXPECT_TRUE(g_console.ready.empty());
+        EXPECT_TRUE(keys_left().empty());
     }
 }
 
@@ -238,7 +233,7 @@ TEST(ListScreen, NamesAreDrawnAsGlyphs) {
     list_screen(page);
     EXPECT_EQ(text_at(5, 9, 13), std::string("Bell\a\b\r\n\x1b[2Jz"));
     EXPECT_EQ(g_console.screen.bells, 0);
-    EXPECT_EQ(g_console.output.find('\a'), std::string::npos);
+    EXPECT_EQ(console_output().find('\a'), std::string::npos);
 }
 
 TEST(ListScreen, ArrowMoveRepaintsOnlyTheArrow) {
@@ -246,12 +241,12 @@ TEST(ListScreen, ArrowMoveRepaintsOnlyTheArrow) {
     int page = 0;
     push({27});
     list_screen(page);
-    const size_t before = g_console.output.size();
+    const size_t before = console_output().size();
     push({0, 80, 27});
     list_screen(page);
-    g_console.output.erase(0, before);
+    const std::string output = console_output().substr(before);
     // The list is drawn again from scratch but looks the same but for the arrow.
-    EXPECT_LT(g_console.output.size(), 60u) << g_console.output;
+    EXPECT_LT(output.size(), 60u) << output;
 }
 
 }  // namespace

@@ -26,21 +26,17 @@ Console& con() {
     return g_console;
 }
 
-[[noreturn]] void finish(int status) {
+[[noreturn]] void finish(int status, bool input_ended) {
     Console& c = con();
     term_restore(c.term);
+    if (c.on_exit) c.on_exit(status, input_ended);
     std::exit(status);
 }
 
 // Sends bytes to the terminal; when the other side is gone the program
 // ends as it does at end of input.
 void send(std::string_view bytes) {
-    Console& c = con();
-    if (c.headless) {
-        c.output += bytes;
-        return;
-    }
-    if (!term_write(c.term, bytes)) finish(0);
+    if (!term_write(con().term, bytes)) finish(0, true);
 }
 
 bool terminal_too_small() {
@@ -115,39 +111,23 @@ bool con_start(const ConsoleOptions& options) {
     c.renderer.line_feed_moves_down = c.term.raw && c.term.out_tty;
     c.decoder.cp437_input = charset == Charset::kCp437;
     c.decoder.telnet = !c.term.in_tty;
+    c.err_fd = options.err_fd;
+    c.on_exit = options.on_exit;
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
     return true;
 }
 
-void con_start_headless(Charset charset) {
-    Console& c = con();
-    c = Console{};
-    c.headless = true;
-    c.renderer.charset = charset;
-    c.decoder.cp437_input = charset == Charset::kCp437;
-}
-
-void con_push_keys(std::initializer_list<int> keys) {
-    for (int k : keys) con().ready.push_back(k);
-}
-
-void con_push_keys(std::string_view keys) {
-    for (char k : keys) con().ready.push_back(static_cast<uint8_t>(k));
-}
-
 void con_flush() {
     Console& c = con();
-    if (!c.headless) {
-        take_signals();
-        if (terminal_too_small()) {
-            if (!c.too_small) show_size_notice();
-            c.too_small = true;
-            render_invalidate(c.renderer);
-            return;
-        }
-        c.too_small = false;
+    take_signals();
+    if (terminal_too_small()) {
+        if (!c.too_small) show_size_notice();
+        c.too_small = true;
+        render_invalidate(c.renderer);
+        return;
     }
+    c.too_small = false;
     std::string frame;
     render_frame(c.renderer, c.screen, frame);
     if (!frame.empty()) send(frame);
@@ -162,25 +142,20 @@ void leave_terminal() {
     std::string bytes;
     render_reset_colours(c.renderer, bytes);
     send(bytes);
-    if (!c.headless) term_restore(c.term);
+    term_restore(c.term);
 }
 
 }  // namespace
 
 void con_exit(int status) {
     leave_terminal();
-    if (con().headless) throw ConsoleExit{status};
-    finish(status);
+    finish(status, false);
 }
 
 void con_exit_with_message(int status, std::string_view message) {
     leave_terminal();
-    if (con().headless) {
-        con().error_output += message;
-        throw ConsoleExit{status};
-    }
-    [[maybe_unused]] ssize_t n = write(2, message.data(), message.size());
-    finish(status);
+    [[maybe_unused]] ssize_t n = write(con().err_fd, message.data(), message.size());
+    finish(status, false);
 }
 
 // ---- drawing --------------------------------------------------------------
@@ -227,10 +202,6 @@ int con_read_key() {
     Console& c = con();
     if (!c.ready.empty()) return pop_key();
     con_flush();
-    if (c.headless) {
-        if (decode_key(true)) return pop_key();
-        throw ConsoleExit{0, true};
-    }
     const int escape_wait = c.term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
     for (;;) {
         // Keys typed while the terminal is too small wait until it is not.
@@ -248,7 +219,8 @@ int con_read_key() {
         } else {
             // End of input: a hang-up. What was typed before it still counts.
             if (!c.too_small && decode_key(true)) return pop_key();
-            con_exit(0);
+            leave_terminal();
+            finish(0, true);
         }
     }
 }

@@ -1,9 +1,8 @@
 // The console: the operations every screen of the program draws with.
 //
 // One program-wide console holds the screen model, the text path's state,
-// the renderer and the key queue. It runs either on a real terminal (or a
-// door's descriptors) or headless, for tests: the same operations over the
-// same screen model, keys from a script, output bytes kept for inspection.
+// the renderer and the key queue. It runs on a terminal or a door's
+// descriptors; tests run it on a socket pair, the same code all the way.
 //
 // Coordinates are (column, row), counted from 1. The screen reaches the
 // terminal when the program waits for a key (con_read_key) or ends.
@@ -11,7 +10,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,12 +28,13 @@ struct ConsoleOptions {
     /// kAuto: UTF-8 when output is a terminal and the locale is UTF-8,
     /// CP437 otherwise (a BBS's socket).
     CharsetChoice charset = CharsetChoice::kAuto;
-};
-
-/// Thrown by con_exit in a headless console, so a test sees the program end.
-struct ConsoleExit {
-    int status;
-    bool input_ended = false;  ///< the keys ran out rather than the program ending
+    /// Where con_exit_with_message writes its message.
+    int err_fd = 2;
+    /// Called last as the program ends, the terminal already given back;
+    /// `input_ended`: the input ended (a hang-up) rather than the program
+    /// choosing to. The process exits with `status` when it returns, so a
+    /// test's hook throws to see the end instead.
+    void (*on_exit)(int status, bool input_ended) = nullptr;
 };
 
 struct Console {
@@ -50,9 +49,8 @@ struct Console {
     std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
     bool too_small = false;     ///< the terminal shows the size notice
 
-    bool headless = false;
-    std::string output;        ///< headless: every byte the renderer produced
-    std::string error_output;  ///< headless: what con_exit_with_message wrote
+    int err_fd = 2;
+    void (*on_exit)(int status, bool input_ended) = nullptr;
 };
 
 /// The program-wide console.
@@ -64,22 +62,12 @@ extern Console g_console;
 /// (errno set) when the terminal cannot be set up.
 bool con_start(const ConsoleOptions& options);
 
-/// Starts a fresh headless console: a clean screen model, no keys, output
-/// rendered in `charset` and kept in g_console.output.
-void con_start_headless(Charset charset = Charset::kUtf8);
-
-/// Headless: queues key values for con_read_key, as the keyboard gives
-/// them (an extended key is 0 followed by its scan code).
-void con_push_keys(std::initializer_list<int> keys);
-void con_push_keys(std::string_view keys);
-
 /// Ends the program with `status`: the screen is sent, colours reset, the
-/// terminal restored. Headless, it throws ConsoleExit instead.
+/// terminal restored.
 [[noreturn]] void con_exit(int status);
 
 /// Ends the program as con_exit does, then writes `message` to standard
-/// error, where it stays above the shell prompt. Headless, the message is
-/// kept in g_console.error_output before ConsoleExit is thrown.
+/// error, where it stays above the shell prompt.
 [[noreturn]] void con_exit_with_message(int status, std::string_view message);
 
 /// Sends the screen model to the terminal now.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+#include "test_console.h"
 
 namespace {
 
@@ -145,7 +148,7 @@ TEST(Console, Operations) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
-        con_start_headless();
+        test_console_start();
         row.act();
         EXPECT_EQ(cursor().col, row.cursor.col);
         EXPECT_EQ(cursor().row, row.cursor.row);
@@ -155,7 +158,7 @@ TEST(Console, Operations) {
 
 // The text path draws in its own colours and leaves the console's alone.
 TEST(Console, TextPathKeepsItsOwnAttribute) {
-    con_start_headless();
+    test_console_start();
     con_set_attr(0x1F);
     con_text_begin();
     con_text_write("\x1b[1;31mred");
@@ -170,8 +173,8 @@ TEST(Console, TextPathKeepsItsOwnAttribute) {
 }
 
 TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
-    con_start_headless();
-    con_push_keys({0, 72, 'a'});
+    test_console_start();
+    push_keys({0, 72, 'a'});
     EXPECT_EQ(con_read_key(), 0);
     EXPECT_EQ(con_read_key(), 72);
     EXPECT_EQ(con_read_key(), 'a');
@@ -184,18 +187,72 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
     }
 }
 
+// Keys typed as a terminal sends them come back as the keyboard gives
+// them, in either charset; an Esc is the Esc key even when more follows.
+TEST(Console, TypedKeysReadAsTheKeyboardGivesThem) {
+    const std::vector<int> keys = {27, 'x', 0,  72,  0,   80, 0,  75,  0,    77,   0,    71, 0,
+                                   79, 0,   73, 0,   81,  0,  82, 0,   83,   0,    15,   0,  59,
+                                   0,  62,  0,  63,  0,   68, 0,  133, 0,    134,  0,    30, 0,
+                                   44, 27,  27, '[', 'A', 13, 8,  3,   0x82, 0xDB, 0xFF, 27};
+    for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+        SCOPED_TRACE(charset == Charset::kUtf8 ? "UTF-8" : "CP437");
+        test_console_start(charset);
+        push_keys(keys);
+        EXPECT_EQ(keys_left(), keys);
+    }
+}
+
+// The end of input is a hang-up: what came before it still counts, a lone
+// Esc at the very end included, and then the program ends with status 0.
+TEST(Console, HangUpAfterALoneEsc) {
+    test_console_start();
+    push_bytes("a\x1b");
+    EXPECT_EQ(con_read_key(), 'a');
+    EXPECT_EQ(con_read_key(), 27);
+    const ConsoleExit e = run_until_exit([] { con_read_key(); });
+    EXPECT_TRUE(e.input_ended);
+    EXPECT_EQ(e.status, 0);
+}
+
+// A lone Esc with the caller still there is the Esc key once the wait for
+// the rest of a sequence is over, and what comes next reads afresh.
+TEST(Console, LoneEscResolvesAfterTheWait) {
+    test_console_start();
+    push_bytes("\x1b", false);
+    EXPECT_EQ(con_read_key(), 27);
+    push_bytes("[B");
+    EXPECT_EQ(keys_left(), std::vector<int>({'[', 'B'}));
+}
+
+// What reaches the terminal is the screen model, in either charset.
+TEST(Console, TheTerminalShowsTheScreen) {
+    for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {
+        SCOPED_TRACE(charset == Charset::kUtf8 ? "UTF-8" : "CP437");
+        test_console_start(charset);
+        con_set_attr(0x1E);
+        con_clear();
+        con_goto(3, 4);
+        con_write_glyphs("\x01 Caf\x82 \xDB\xB0");
+        con_set_color(0x8C);
+        con_goto(80, 25);
+        con_write("!");
+        con_flush();
+        EXPECT_EQ(vt_compare(console_terminal(), g_console.screen), "");
+    }
+}
+
 // Typed bytes go through the decoder; a character CP437 lacks rings the bell.
 TEST(Console, TypedCharactersCp437LacksRingTheBell) {
-    con_start_headless();
-    g_console.input = "\xe4\xb8\xad\xc3\xa9\x1b[B";  // a CJK character, é, Down
+    test_console_start();
+    push_bytes("\xe4\xb8\xad\xc3\xa9\x1b[B");  // a CJK character, é, Down
     EXPECT_EQ(con_read_key(), 0x82);
-    EXPECT_EQ(g_console.screen.bells, 1);
+    EXPECT_EQ(bells_rung(), 1);
     EXPECT_EQ(con_read_key(), 0);
     EXPECT_EQ(con_read_key(), 80);
 }
 
 TEST(Console, ExitSendsTheScreenAndResetsColours) {
-    con_start_headless();
+    test_console_start();
     con_set_attr(0x75);
     con_clear();
     con_write("bye");
@@ -204,8 +261,9 @@ TEST(Console, ExitSendsTheScreenAndResetsColours) {
     } catch (const ConsoleExit& e) {
         EXPECT_FALSE(e.input_ended);
     }
-    EXPECT_NE(g_console.output.find("bye"), std::string::npos);
-    EXPECT_EQ(g_console.output.substr(g_console.output.size() - 4), "\x1b[0m");
+    const std::string output = console_output();
+    EXPECT_NE(output.find("bye"), std::string::npos);
+    EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");
 }
 
 }  // namespace

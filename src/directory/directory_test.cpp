@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "init_image.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -57,13 +59,11 @@ BbsRecord board(std::string_view name, uint32_t page0 = 0, uint32_t page1 = 0, u
 
 // `whole` distinct records under the given count, then `stray` odd bytes.
 Bytes image(int count, size_t whole, size_t stray = 0) {
-    Bytes b = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)};
-    for (size_t i = 0; i < whole; i++) {
-        Bytes r = encoded(board("Board " + std::to_string(i), static_cast<uint32_t>(i), 1, 2));
-        b.insert(b.end(), r.begin(), r.end());
-    }
-    b.insert(b.end(), stray, 0xAB);
-    return b;
+    std::string s = init_count_bytes(count);
+    for (size_t i = 0; i < whole; i++)
+        s += init_record_bytes("Board " + std::to_string(i), static_cast<uint32_t>(i), 1, 2);
+    s.append(stray, '\xAB');
+    return Bytes(s.begin(), s.end());
 }
 
 Bytes image(const Directory& dir) {

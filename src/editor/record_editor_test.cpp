@@ -18,22 +18,6 @@ const char* kPage0 =
     "1\n3\nPick\n--options--\n5\n1\nFiles\n6\n2\nGames\n--options--\n5\n4\nAmiga\n";
 const char* kPage1 = "--options--\n5\n1\nFree\n--options--\n5\n2\nNorth\n";
 
-// The 47 bytes of a record as init holds it.
-std::string record_bytes(const std::string& name, uint32_t p0, uint32_t p1, uint32_t group) {
-    std::string r(47, '\0');
-    r.replace(0, name.size(), name);
-    for (int i = 0; i < 4; i++) {
-        r[35 + i] = static_cast<char>(p0 >> (8 * i));
-        r[39 + i] = static_cast<char>(p1 >> (8 * i));
-        r[43 + i] = static_cast<char>(group >> (8 * i));
-    }
-    return r;
-}
-
-std::string count_bytes(int n) {
-    return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
-}
-
 // A folder with three boards in init, the page files, and the program
 // loaded from it; the user's own choice of categories is set to something
 // the editor must put back.
@@ -44,28 +28,29 @@ struct EditorTest : testing::Test {
     void SetUp() override {
         dir.write("select.0", kPage0);
         dir.write("select.1", kPage1);
-        dir.write("init", count_bytes(3) + record_bytes("Alpha", 1, 0, 0x200) +
-                              record_bytes("Beta", 2, 1, 0) + record_bytes("Gamma", 4, 2, 0));
+        dir.write("init", init_count_bytes(3) + init_record_bytes("Alpha", 1, 0, 0x200) +
+                              init_record_bytes("Beta", 2, 1, 0) +
+                              init_record_bytes("Gamma", 4, 2, 0));
         fixture_program(0);
         ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
         g_program.selection = users_choice;
     }
 
-    void keys(std::initializer_list<int> k) { con_push_keys(k); }
-    void type(std::string_view text) { con_push_keys(text); }
+    void keys(std::initializer_list<int> k) { push_keys(k); }
+    void type(std::string_view text) { push_keys(text); }
 
     // Runs the editor; it must use up every scripted key and no more.
     void edit(int key, int record = -1) {
         const ConsoleExit e =
             run_until_exit([&] { key == 'a' ? add_record() : edit_record(record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
-        EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
+        EXPECT_TRUE(keys_left().empty()) << "keys left over";
         EXPECT_EQ(g_program.selection, users_choice) << "the user's choice is put back";
     }
     void remove(int record) {
         const ConsoleExit e = run_until_exit([&] { delete_record(record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
-        EXPECT_TRUE(g_console.ready.empty()) << "keys left over";
+        EXPECT_TRUE(keys_left().empty()) << "keys left over";
     }
     std::string init() const { return dir.read("init"); }
 };
@@ -74,16 +59,16 @@ TEST_F(EditorTest, AddWritesANewLastRecord) {
     type("Delta\r");
     keys({' ', 0, 80, ' ', 13});  // Files and Games ticked, Enter
     edit('a');
-    EXPECT_EQ(init(), count_bytes(4) + record_bytes("Alpha", 1, 0, 0x200) +
-                          record_bytes("Beta", 2, 1, 0) + record_bytes("Gamma", 4, 2, 0) +
-                          record_bytes("Delta", 3, 0, 0));
+    EXPECT_EQ(init(), init_count_bytes(4) + init_record_bytes("Alpha", 1, 0, 0x200) +
+                          init_record_bytes("Beta", 2, 1, 0) + init_record_bytes("Gamma", 4, 2, 0) +
+                          init_record_bytes("Delta", 3, 0, 0));
 }
 
 TEST_F(EditorTest, AddingShowsThePromptAndTheNewRecordsCategoriesStartEmpty) {
     type("Delta\r");
     keys({13});
     edit('a');
-    EXPECT_EQ(init().substr(2 + 3 * 47), record_bytes("Delta", 0, 0, 0));
+    EXPECT_EQ(init().substr(2 + 3 * 47), init_record_bytes("Delta", 0, 0, 0));
 }
 
 TEST_F(EditorTest, AbandonedAddsStoreNothing) {
@@ -112,12 +97,12 @@ TEST_F(EditorTest, Edits) {
         std::string keys;
         std::string record;  // record 1 afterwards
     } rows[] = {
-        {"name only", "Bravo\r\r", record_bytes("Bravo", 2, 1, 0)},
+        {"name only", "Bravo\r\r", init_record_bytes("Bravo", 2, 1, 0)},
         // Down, Space: Games off; Up, Right, Space: Amiga on.
-        {"categories only", "\r\x00\x50 \x00\x48\x00\x4d \r"s, record_bytes("Beta", 4, 1, 0)},
+        {"categories only", "\r\x00\x50 \x00\x48\x00\x4d \r"s, init_record_bytes("Beta", 4, 1, 0)},
         {"Esc in the menu keeps the categories but stores the name", "Bravo\r \x1b",
-         record_bytes("Bravo", 2, 1, 0)},
-        {"PgDn, then a tick on page 1", "\r\x00\x51 \r"s, record_bytes("Beta", 2, 0, 0)},
+         init_record_bytes("Bravo", 2, 1, 0)},
+        {"PgDn, then a tick on page 1", "\r\x00\x51 \r"s, init_record_bytes("Beta", 2, 0, 0)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -141,14 +126,14 @@ TEST_F(EditorTest, GroupMaskRidesThroughAnEdit) {
 
 TEST_F(EditorTest, AnUntouchedRecordKeepsItsBytes) {
     // Bytes after a name's zero are kept through a save of other changes.
-    std::string raw = record_bytes("Beta", 2, 1, 0);
+    std::string raw = init_record_bytes("Beta", 2, 1, 0);
     raw.replace(10, 5, "junk!");
-    dir.write("init", count_bytes(2) + record_bytes("Alpha", 1, 0, 0) + raw);
+    dir.write("init", init_count_bytes(2) + init_record_bytes("Alpha", 1, 0, 0) + raw);
     ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
     type("A\r\r");
     edit('e', 0);
     EXPECT_EQ(init().substr(2 + 47), raw);
-    EXPECT_EQ(init().substr(2, 47), record_bytes("A", 1, 0, 0));
+    EXPECT_EQ(init().substr(2, 47), init_record_bytes("A", 1, 0, 0));
 }
 
 TEST_F(EditorTest, ThePrompt) {
@@ -184,19 +169,20 @@ TEST_F(EditorTest, PromptRowsAndEcho) {
 }
 
 TEST_F(EditorTest, Deletes) {
-    const std::string a = record_bytes("Alpha", 1, 0, 0x200), b = record_bytes("Beta", 2, 1, 0),
-                      c = record_bytes("Gamma", 4, 2, 0);
+    const std::string a = init_record_bytes("Alpha", 1, 0, 0x200),
+                      b = init_record_bytes("Beta", 2, 1, 0),
+                      c = init_record_bytes("Gamma", 4, 2, 0);
     struct Row {
         const char* note;
         int record;
         int answer;
         std::string after;
     } rows[] = {
-        {"the first, with Y", 0, 'Y', count_bytes(2) + b + c},
-        {"the middle, with y", 1, 'y', count_bytes(2) + a + c},
-        {"the last", 2, 'y', count_bytes(2) + a + b},
-        {"n keeps it", 1, 'n', count_bytes(3) + a + b + c},
-        {"Enter keeps it", 1, 13, count_bytes(3) + a + b + c},
+        {"the first, with Y", 0, 'Y', init_count_bytes(2) + b + c},
+        {"the middle, with y", 1, 'y', init_count_bytes(2) + a + c},
+        {"the last", 2, 'y', init_count_bytes(2) + a + b},
+        {"n keeps it", 1, 'n', init_count_bytes(3) + a + b + c},
+        {"Enter keeps it", 1, 13, init_count_bytes(3) + a + b + c},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -210,13 +196,13 @@ TEST_F(EditorTest, Deletes) {
 }
 
 TEST_F(EditorTest, TheLastBoardIsNeverDeleted) {
-    dir.write("init", count_bytes(1) + record_bytes("Only", 0, 0, 0));
+    dir.write("init", init_count_bytes(1) + init_record_bytes("Only", 0, 0, 0));
     ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
     keys({'y'});
     remove(0);
     const std::string refusal = "You cannot delete the last BBS!  Press any key.";
     EXPECT_EQ(con_row_text(22).substr(4, refusal.size()), refusal);
-    EXPECT_EQ(init(), count_bytes(1) + record_bytes("Only", 0, 0, 0));
+    EXPECT_EQ(init(), init_count_bytes(1) + init_record_bytes("Only", 0, 0, 0));
 }
 
 // After a delete every board keeps its own advertisement.

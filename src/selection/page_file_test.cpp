@@ -14,10 +14,6 @@ constexpr std::string_view kTitle = "Dialboard - Selection Menu";
 const std::string kKeysLine =
     "SPACE - Toggle Selection    RETURN - Exit    ESC - Select All and Exit";
 
-std::string text_at(int col, int row, size_t len) {
-    return con_row_text(row).substr(col - 1, len);
-}
-
 bool screen_has(std::string_view text) {
     for (int row = 1; row <= 25; row++)
         if (con_row_text(row).find(text) != std::string::npos) return true;
@@ -293,14 +289,15 @@ TEST(PageFile, MissingFileShowsTheMissingScreenAndTakesOneKey) {
     fixture_program(0);
     OptionTable table;
     table.mask[5][0] = 1;
-    con_push_keys("xy");
+    push_keys("xy");
     EXPECT_EQ(load_selection_page(1, table), -1);
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
     EXPECT_EQ(con_attr_at(centered_column("Press any key to return to main menu."), 10), 0x4F);
     EXPECT_TRUE(entries(table).empty());
-    ASSERT_EQ(g_console.ready.size(), 1u);
-    EXPECT_EQ(g_console.ready.front(), 'y');
+    const std::vector<int> left = keys_left();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front(), 'y');
 }
 
 }  // namespace

@@ -28,10 +28,6 @@ const std::string kPage0 =
 const std::string kPage1 =
     "30\n3\nPage one\n--options--\n6\n1\nUnix\n10\n2\nAmiga\n--options--\n12\n4\nMac\n";
 
-std::string text_at(int col, int row, size_t len) {
-    return con_row_text(row).substr(col - 1, len);
-}
-
 struct Arrow {
     int col = 0, row = 0;  ///< 0: no arrow on the screen
     uint8_t attr = 0;
@@ -68,8 +64,7 @@ struct Pages : ScratchDir {
 };
 
 void push(const std::vector<Keys>& script) {
-    for (const Keys& k : script)
-        for (int key : k) g_console.ready.push_back(key);
+    for (const Keys& k : script) push_keys(k);
 }
 
 struct MenuRun {
@@ -150,7 +145,7 @@ TEST(SelectionMenu, KeyTable) {
         const MenuRun run = run_menu(r.keys);
         ASSERT_TRUE(run.returned);
         EXPECT_TRUE(run.accepted);
-        EXPECT_TRUE(g_console.ready.empty());
+        EXPECT_TRUE(keys_left().empty());
         EXPECT_EQ(g_program.selection, (Selection{r.page0, r.page1, 0}));
         EXPECT_EQ(page_shown(), r.page);
         const Arrow a = find_arrow();
@@ -169,7 +164,7 @@ TEST(SelectionMenu, EscQAndCtrlCClearEveryMask) {
         ASSERT_TRUE(run.returned);
         EXPECT_FALSE(run.accepted);
         EXPECT_EQ(g_program.selection, Selection{});
-        EXPECT_TRUE(g_console.ready.empty());
+        EXPECT_TRUE(keys_left().empty());
     }
 }
 
@@ -235,8 +230,9 @@ TEST(SelectionMenu, MissingSecondPageEndsTheMenuKeepingTicks) {
     EXPECT_EQ(g_program.selection, (Selection{1, 0, 0}));
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
-    ASSERT_EQ(g_console.ready.size(), 1u);  // one key taken by the missing-file screen
-    EXPECT_EQ(g_console.ready.front(), 'y');
+    const std::vector<int> left = keys_left();
+    ASSERT_EQ(left.size(), 1u);  // one key taken by the missing-file screen
+    EXPECT_EQ(left.front(), 'y');
 }
 
 TEST(SelectionMenu, MissingFirstPageLeavesTheSelection) {
@@ -247,7 +243,7 @@ TEST(SelectionMenu, MissingFirstPageLeavesTheSelection) {
     EXPECT_FALSE(run.accepted);
     EXPECT_EQ(g_program.selection, (Selection{1, 2, 3}));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
-    ASSERT_EQ(g_console.ready.size(), 1u);
+    ASSERT_EQ(keys_left().size(), 1u);
 }
 
 // A column with no option ends every search: the arrow stays, or on a new

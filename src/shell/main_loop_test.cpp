@@ -7,21 +7,6 @@
 
 namespace {
 
-std::string text_at(int col, int row, size_t len) {
-    return con_row_text(row).substr(col - 1, len);
-}
-
-// The init bytes of a directory of `count` boards named by fixture_name.
-std::string init_bytes(int count) {
-    std::string bytes{static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-    for (int i = 0; i < count; i++) {
-        std::string record(47, '\0');
-        record.replace(0, 9, fixture_name(i));
-        bytes += record;
-    }
-    return bytes;
-}
-
 // A scratch folder holding a small directory, and a fresh program.
 struct Folder : ScratchDir {
     explicit Folder(int boards = 3) {
@@ -34,7 +19,7 @@ struct Folder : ScratchDir {
 };
 
 TEST(Shell, GoodbyeScreen) {
-    con_start_headless();
+    test_console_start();
     const ConsoleExit e = run_until_exit(goodbye_screen);
     EXPECT_EQ(e.status, 0);
     EXPECT_FALSE(e.input_ended);
@@ -72,7 +57,7 @@ TEST(Shell, ShowTextFileReadsLikeADosTextFile) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         ScratchDir dir;
-        con_start_headless();
+        test_console_start();
         dir.write("text", r.file);
         EXPECT_TRUE(show_text_file("text"));
         EXPECT_EQ(con_row_text(1).substr(0, r.row1.size()), r.row1);
@@ -83,7 +68,7 @@ TEST(Shell, ShowTextFileReadsLikeADosTextFile) {
 
 TEST(Shell, MissingFileScreen) {
     ScratchDir dir;
-    con_start_headless();
+    test_console_start();
     EXPECT_FALSE(show_text_file("nothing-here"));
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
     EXPECT_EQ(con_attr_at(33, 2), 0xCF);
@@ -101,7 +86,7 @@ TEST(Shell, SessionScreens) {
     folder.write("file0025", "\x1b[1;32mGreen board\x1b[44m");
 
     // Introduction: its text in its colours, the prompt in white.
-    con_push_keys({' '});
+    push_keys({' '});
     show_introduction();
     EXPECT_EQ(text_at(1, 1, 7), "Welcome");
     EXPECT_EQ(con_attr_at(1, 1), 0x0E);
@@ -110,7 +95,7 @@ TEST(Shell, SessionScreens) {
     EXPECT_EQ(con_attr_at(28, 25), 0x0F);
 
     // The advertisement: one line end, the file, the prompt in the console's colours.
-    con_push_keys({'x'});
+    push_keys({'x'});
     show_advertisement("file0025");
     EXPECT_EQ(con_row_text(1), std::string(80, ' '));
     EXPECT_EQ(text_at(1, 2, 11), "Green board");
@@ -123,8 +108,8 @@ TEST(Shell, SessionScreens) {
 TEST(Shell, MainLoopComesBackOnTheSamePageAndSlot) {
     Folder folder(30);
     folder.write("file0025", "ad");
-    con_push_keys({' ', 0, 81, 0, 80, 13, 'x'});
-    con_push_keys({27});
+    push_keys({' ', 0, 81, 0, 80, 13, 'x'});
+    push_keys({27});
     const ConsoleExit e = run_until_exit(main_loop);
     EXPECT_EQ(e.status, 0);
     EXPECT_FALSE(e.input_ended);
@@ -135,7 +120,7 @@ TEST(Shell, MainLoopComesBackOnTheSamePageAndSlot) {
 
 TEST(Shell, CtrlCOnTheListSaysGoodbye) {
     Folder folder;
-    con_push_keys({' ', 3});
+    push_keys({' ', 3});
     const ConsoleExit e = run_until_exit(main_loop);
     EXPECT_EQ(e.status, 0);
     EXPECT_FALSE(e.input_ended);
@@ -145,7 +130,7 @@ TEST(Shell, CtrlCOnTheListSaysGoodbye) {
 TEST(Shell, MissingIntroShowsTheMissingFileScreenAndGoesOn) {
     Folder folder;
     std::remove("intro");
-    con_push_keys({' '});
+    push_keys({' '});
     EXPECT_TRUE(run_until_exit(main_loop).input_ended);
     EXPECT_EQ(text_at(5, 9, 9), "Board 000");
 }
@@ -153,14 +138,14 @@ TEST(Shell, MissingIntroShowsTheMissingFileScreenAndGoesOn) {
 TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
     Folder folder;
     std::remove("init");
-    con_push_keys({' '});
+    push_keys({' '});
     const ConsoleExit e = run_until_exit(main_loop);
     EXPECT_EQ(e.status, 1);
     EXPECT_FALSE(e.input_ended);
     const std::string message = "\nError opening file \"init\"\n\n";
-    ASSERT_EQ(g_console.error_output.substr(0, message.size()), message);
+    ASSERT_EQ(console_errors().substr(0, message.size()), message);
     // Then a hint: where it looked, and where to look instead.
-    const std::string hint = g_console.error_output.substr(message.size());
+    const std::string hint = console_errors().substr(message.size());
     EXPECT_NE(hint.find(folder.path), std::string::npos) << hint;
     EXPECT_NE(hint.find("-C DIR"), std::string::npos) << hint;
     EXPECT_NE(hint.find(DIALBOARD_SAMPLE_DIR), std::string::npos) << hint;
@@ -172,12 +157,12 @@ TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
 TEST(Shell, DamagedInitIsLoadedAndTheUserIsTold) {
     Folder folder;
     folder.write("init", init_bytes(3).substr(0, 2 + 47 * 2 + 10));
-    con_push_keys({' '});
+    push_keys({' '});
     EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // waiting on the damage notice
     EXPECT_NE(con_row_text(23).find("2"), std::string::npos) << con_row_text(23);
     EXPECT_EQ(con_attr_at(3, 23), 0x0C);
     fixture_program(0);
-    con_push_keys({' ', 'x', 27});
+    push_keys({' ', 'x', 27});
     EXPECT_EQ(run_until_exit(main_loop).status, 0);
     EXPECT_EQ(g_program.directory.records.size(), 2u);
 }
@@ -189,7 +174,7 @@ TEST(Shell, DamageNoticeWaitsForItsOwnKey) {
     Folder folder;
     folder.write("init", init_bytes(3).substr(0, 2 + 47 * 2 + 10));
     folder.write("init.bak", "an older backup");
-    con_push_keys({0, 80});
+    push_keys({0, 80});
     EXPECT_TRUE(run_until_exit(main_loop).input_ended);
     EXPECT_NE(con_row_text(23).find("2"), std::string::npos) << con_row_text(23);
     EXPECT_NE(con_row_text(24).find("kept as it was, as init.bak.1."), std::string::npos)

@@ -210,7 +210,7 @@ TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
         SCOPED_TRACE(static_cast<char>(key));
         {
             Folder folder(true);
-            con_push_keys({' ', key});
+            push_keys({' ', key});
             EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // waiting on the notice
             EXPECT_TRUE(centered_on(21, notice));
             // Light red on the list's blue.
@@ -220,7 +220,7 @@ TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
         }
         {
             Folder folder(true);
-            con_push_keys({' ', key, 'x'});
+            push_keys({' ', key, 'x'});
             EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list
             EXPECT_EQ(con_row_text(21), std::string(80, ' '));
             EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
@@ -245,8 +245,8 @@ TEST(ReadOnly, AddEditAndDeleteChangeNothingEvenWithAWritableInit) {
             const std::string before = folder.read("init");
             struct stat st_before {};
             ASSERT_EQ(stat("init", &st_before), 0);
-            con_push_keys(" ");
-            con_push_keys(r.keys);
+            push_keys(" ");
+            push_keys(r.keys);
             run_until_exit(main_loop);
             struct stat st_after {};
             ASSERT_EQ(stat("init", &st_after), 0);

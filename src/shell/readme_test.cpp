@@ -1,6 +1,6 @@
 // The README's pictures of the screens are what the program draws: each
 // fenced block after a "<!-- screen: NAME -->" line must equal the rows of
-// that screen, drawn headless by the real command loop on a copy of the
+// that screen, drawn by the real command loop on a copy of the
 // sample directory. DIALBOARD_UPDATE_README=1 rewrites the blocks instead.
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::string draw(const Capture& c) {
     std::filesystem::copy(std::string(DIALBOARD_SOURCE_DIR) + "/sample", dir.path,
                           std::filesystem::copy_options::recursive);
     fixture_program(0);
-    con_push_keys(c.keys);
+    push_keys(c.keys);
     EXPECT_TRUE(run_until_exit(main_loop).input_ended) << c.name << ": the program ended";
     return screen_text();
 }

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "test_console.h"
 
 namespace {
 
 TEST(Draw, PutCenteredStartsAtColumn41MinusHalfTheLength) {
-    con_start_headless();
+    test_console_start();
     put_centered(25, "Press any key to continue.");
     EXPECT_EQ(con_row_text(25).substr(27, 5), "Press");
     put_centered(3, std::string(70, 'x'));

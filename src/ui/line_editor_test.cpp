@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "test_console.h"
 
 namespace {
 
@@ -28,10 +29,14 @@ TEST(LineEditor, Limits) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
-        con_start_headless();
-        con_push_keys(r.keys);
+        test_console_start();
+        // No terminal sends 127 as itself: that row's keys go in decoded.
+        if (r.keys.find('\x7f') == std::string::npos)
+            push_keys(r.keys);
+        else
+            queue_key_codes(r.keys);
         EXPECT_EQ(con_read_line(35), r.text);
-        EXPECT_EQ(g_console.screen.bells, r.bells);
+        EXPECT_EQ(bells_rung(), r.bells);
         // Echoed as glyphs: nothing moved the cursor but the characters.
         EXPECT_EQ(g_console.screen.x, r.echoed);
         EXPECT_EQ(g_console.screen.y, 0);
