@@ -1,13 +1,15 @@
 // The key decoder over any bytes: the first byte picks the decoder's mode
-// (bit 0 CP437 input, bit 1 telnet), the rest is input. The keys come out
-// the same whole, a byte at a time and cut anywhere; each call consumes at
-// least one byte unless it asks for more, only asks while more may come and
-// it holds less than kKeySeqMax bytes, and never reads past its buffer.
+// (bit 0 CP437 input, bit 1 telnet: the telnet filter in front of it), the
+// rest is input. The keys come out the same whole, a byte at a time and cut
+// anywhere; each call consumes at least one byte unless it asks for more,
+// only asks while more may come and it holds less than kKeySeqMax bytes,
+// and never reads past its buffer.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "console/telnet_filter.h"
 #include "support.h"
 
 namespace {
@@ -17,14 +19,21 @@ constexpr int kRefused = 1000;  // a character refused, as it shows in the key l
 // Decodes `input` given in pieces ending at `cuts` (ascending, the last one
 // input.size()), keeping undecoded bytes for the next piece as the console
 // does, more coming after every piece but the last.
-std::vector<int> decode_pieces(KeyDecoder d, const std::string& input,
+std::vector<int> decode_pieces(KeyDecoder d, bool telnet, const std::string& input,
                                const std::vector<size_t>& cuts) {
     std::vector<int> keys;
     std::string pending;
+    TelnetFilter filter;
     size_t from = 0;
     for (size_t i = 0; i < cuts.size(); i++) {
-        pending.append(input, from, cuts[i] - from);
+        std::string piece = input.substr(from, cuts[i] - from);
         from = cuts[i];
+        if (telnet) {
+            const size_t n = piece.size();
+            piece.resize(telnet_filter(filter, reinterpret_cast<uint8_t*>(piece.data()), n));
+            FUZZ_CHECK(piece.size() <= n, "the telnet filter made bytes");
+        }
+        pending += piece;
         const bool more = i + 1 < cuts.size();
         while (!pending.empty()) {
             // An exactly sized copy, so that AddressSanitizer sees a read past it.
@@ -64,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     KeyDecoder d;
     d.cp437_input = (data[0] & 1) != 0;
-    d.telnet = (data[0] & 2) != 0;
+    const bool telnet = (data[0] & 2) != 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const std::vector<int> whole = decode_pieces(d, input, {input.size()});
+    const std::vector<int> whole = decode_pieces(d, telnet, input, {input.size()});
 
     std::vector<size_t> bytes;
     for (size_t i = 1; i <= input.size(); i++) bytes.push_back(i);
     if (bytes.empty()) bytes.push_back(0);
-    const std::vector<int> one_by_one = decode_pieces(d, input, bytes);
+    const std::vector<int> one_by_one = decode_pieces(d, telnet, input, bytes);
     FUZZ_CHECK(one_by_one == whole,
                "a byte at a time: " + describe(one_by_one) + "whole: " + describe(whole));
 
@@ -80,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t a = (data[0] >> 2) % (input.size() + 1);
     size_t b = data[size - 1] % (input.size() + 1);
     if (a > b) std::swap(a, b);
-    const std::vector<int> cut = decode_pieces(d, input, {a, b, input.size()});
+    const std::vector<int> cut = decode_pieces(d, telnet, input, {a, b, input.size()});
     FUZZ_CHECK(cut == whole, "cut at " + std::to_string(a) + " and " + std::to_string(b) + ": " +
                                  describe(cut) + "whole: " + describe(whole));
     return 0;

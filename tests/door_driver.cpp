@@ -1,8 +1,9 @@
 // Drives the program as a BBS drives a door, or as a terminal does, and
 // checks how it behaves when the caller hangs up.
 //
-//   door_driver MODE FOLDER PROGRAM STEP...
+//   door_driver MODE FOLDER PROGRAM [arg:ARG]... STEP...
 //
+// Each arg:ARG before the steps is an argument for PROGRAM.
 // MODE is how the program is connected:
 //   pipes   standard input and output are two pipes
 //   socket  both are one end of a socket pair, as a telnet door gets
@@ -18,8 +19,15 @@
 //   ends:MS       the program ends within MS ms
 //   status:N      it ended with exit status N
 //   save:FILE     everything the program wrote so far goes to FILE
+//   stall         the caller stops reading the program's output
+//   flood         with the caller stalled, PgDn and PgUp are typed until
+//                 the program takes no more (it is stuck writing), or fails
+//                 after 10 s
+//   signal:NAME   the program gets signal NAME (TERM, HUP, INT)
+//   died:NAME     it died of signal NAME
 // Exits 0 when every step held; otherwise says which did not, on standard
 // error, and kills the program.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -52,7 +60,8 @@ struct Session {
     int from_program = -1;  ///< where the program's output is read
     bool same_fd = false;   ///< socket and pty: one descriptor both ways
     std::string output;
-    size_t mark = 0;  ///< output before this was matched already
+    size_t mark = 0;       ///< output before this was matched already
+    bool stalled = false;  ///< the caller reads no more output
     bool ended = false;
     int status = 0;
     rusage usage{};
@@ -100,7 +109,7 @@ void check_ended(Session& s) {
 
 // Reads what the program wrote, waiting up to `ms` for it.
 void pump(Session& s, int ms) {
-    if (s.from_program < 0) {
+    if (s.from_program < 0 || s.stalled) {
         if (ms > 0) poll(nullptr, 0, ms);
         return;
     }
@@ -117,7 +126,8 @@ void pump(Session& s, int ms) {
     }
 }
 
-void start(Session& s, const std::string& mode, const std::string& folder, char* program) {
+void start(Session& s, const std::string& mode, const std::string& folder,
+           const std::string& program, const std::vector<std::string>& args) {
     Link link = Link::kPipes;
     if (mode == "socket")
         link = Link::kSocket;
@@ -125,7 +135,7 @@ void start(Session& s, const std::string& mode, const std::string& folder, char*
         link = Link::kPty;
     else if (mode != "pipes")
         fail("unknown mode " + mode);
-    const ProgramLink p = program_start(link, folder, program);
+    const ProgramLink p = program_start(link, folder, program, args);
     if (p.pid < 0) fail(p.error);
     s.pid = p.pid;
     s.to_program = p.to;
@@ -174,6 +184,40 @@ void idle(Session& s, int ms) {
     std::printf("idle %d ms: %ld ms of CPU\n", ms, used);
 }
 
+// Types PgDn PgUp pairs without reading, until the program has taken
+// nothing for a while: its output is full and it is stuck writing, so its
+// input fills up behind it.
+void flood(Session& s) {
+    if (!s.stalled) fail("flood: stall first");
+    const int flags = fcntl(s.to_program, F_GETFL);
+    fcntl(s.to_program, F_SETFL, flags | O_NONBLOCK);
+    const std::string pair = "\x1b[6~\x1b[5~";
+    const auto since = Clock::now();
+    auto progress = Clock::now();
+    size_t sent = 0;
+    while (elapsed_ms(progress) < 500) {
+        if (elapsed_ms(since) > kExpectMs) fail("flood: the program still takes keys");
+        const ssize_t n = write(s.to_program, pair.data(), pair.size());
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            progress = Clock::now();
+        } else {
+            poll(nullptr, 0, 10);
+        }
+        check_ended(s);
+        if (s.ended) fail("flood: the program ended");
+    }
+    fcntl(s.to_program, F_SETFL, flags);
+    std::printf("flood: %zu bytes typed before the program stopped taking them\n", sent);
+}
+
+int signal_named(const std::string& name) {
+    if (name == "TERM") return SIGTERM;
+    if (name == "HUP") return SIGHUP;
+    if (name == "INT") return SIGINT;
+    fail("unknown signal " + name);
+}
+
 void close_input(Session& s) {
     if (s.same_fd) {
         if (shutdown(s.to_program, SHUT_WR) != 0) fail("close-input needs pipes or a socket");
@@ -206,7 +250,7 @@ void ends(Session& s, int ms) {
         check_ended(s);
     }
     // Anything still in the pipe is part of what it wrote.
-    while (s.from_program >= 0) pump(s, 100);
+    while (s.from_program >= 0 && !s.stalled) pump(s, 100);
     const timeval& u = s.usage.ru_utime;
     const timeval& k = s.usage.ru_stime;
     std::printf("ended after %ld ms, %ld ms of CPU in all\n", elapsed_ms(since),
@@ -222,8 +266,11 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     Session& s = g_session;
-    start(s, argv[1], argv[2], argv[3]);
-    for (int i = 4; i < argc; i++) {
+    std::vector<std::string> args;
+    int i = 4;
+    for (; i < argc && std::strncmp(argv[i], "arg:", 4) == 0; i++) args.push_back(argv[i] + 4);
+    start(s, argv[1], argv[2], argv[3], args);
+    for (; i < argc; i++) {
         const std::string step = argv[i];
         const size_t colon = step.find(':');
         const std::string verb = step.substr(0, colon);
@@ -248,6 +295,16 @@ int main(int argc, char** argv) {
                 fail("the program died of signal " + std::to_string(WTERMSIG(s.status)));
             if (WEXITSTATUS(s.status) != std::stoi(arg))
                 fail("exit status " + std::to_string(WEXITSTATUS(s.status)) + ", not " + arg);
+        } else if (verb == "stall") {
+            s.stalled = true;
+        } else if (verb == "flood") {
+            flood(s);
+        } else if (verb == "signal") {
+            kill(s.pid, signal_named(arg));
+        } else if (verb == "died") {
+            if (!s.ended) fail("died: the program has not ended");
+            if (!WIFSIGNALED(s.status) || WTERMSIG(s.status) != signal_named(arg))
+                fail("the program did not die of SIG" + arg);
         } else if (verb == "save") {
             std::ofstream f(arg, std::ios::binary);
             f << s.output;

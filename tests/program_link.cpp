@@ -29,7 +29,12 @@ ProgramLink failed(const std::string& what, int err) {
 
 }  // namespace
 
-ProgramLink program_start(Link link, const std::string& folder, const std::string& program) {
+ProgramLink program_start(Link link, const std::string& folder, const std::string& program,
+                          const std::vector<std::string>& args) {
+    // Made before the fork: the child only execs.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     ProgramLink p;
     int in[2] = {-1, -1}, out[2] = {-1, -1};  // the program's side is [0] of `in`, [1] of `out`
     int pty = -1;
@@ -80,7 +85,7 @@ ProgramLink program_start(Link link, const std::string& folder, const std::strin
         for (int fd : {in[0], in[1], out[0], out[1]})
             if (fd > 2) close(fd);
         signal(SIGPIPE, SIG_DFL);  // as a BBS would start it; the program sees to it
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         child_fails(report[1], 127);
     }
     close(report[1]);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 enum class Link {
     kPipes,   ///< standard input and output are two pipes
@@ -21,7 +22,8 @@ struct ProgramLink {
     std::string error;     ///< why it did not start, when pid is -1
 };
 
-/// Starts `program` with no arguments in `folder`. Returns once the program
+/// Starts `program` with `args` in `folder`. Returns once the program
 /// runs (its terminal open, so a pty's master never reads as hung up before
 /// it), or with pid -1 and `error` said.
-ProgramLink program_start(Link link, const std::string& folder, const std::string& program);
+ProgramLink program_start(Link link, const std::string& folder, const std::string& program,
+                          const std::vector<std::string>& args = {});

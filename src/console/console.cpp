@@ -3,10 +3,13 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+
+#include "console/palette.h"
 
 Console g_console;
 
@@ -110,9 +113,17 @@ bool con_start(const ConsoleOptions& options) {
     c.renderer.charset = charset;
     c.renderer.line_feed_moves_down = c.term.raw && c.term.out_tty;
     c.decoder.cp437_input = charset == Charset::kCp437;
-    c.decoder.telnet = !c.term.in_tty;
     c.err_fd = options.err_fd;
     c.on_exit = options.on_exit;
+    c.telnet = !c.term.in_tty;
+    int idle = options.idle_seconds;
+    if (idle == kIdleAuto) idle = c.term.in_tty ? 0 : kIdleDoorSeconds;
+    c.idle_ms = idle * 1000;
+    c.idle_end = options.idle_end;
+    // Not in --help: lets a test see a stalled caller given up on without
+    // waiting a minute.
+    if (const char* wait = std::getenv("DIALBOARD_WRITE_WAIT_MS"); wait && std::atoi(wait) > 0)
+        c.term.write_wait_ms = std::atoi(wait);
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
     return true;
@@ -198,30 +209,104 @@ void con_bell() {
 
 // ---- keys -----------------------------------------------------------------
 
+namespace {
+
+// The idle notice on row 25, and what it covered.
+struct IdleNotice {
+    bool shown = false;
+    Cell row[kScreenCols];
+    int x = 0, y = 0;
+};
+
+void show_idle_notice(IdleNotice& n) {
+    Screen& s = con().screen;
+    std::copy(std::begin(s.cells[kScreenRows - 1]), std::end(s.cells[kScreenRows - 1]), n.row);
+    n.x = s.x;
+    n.y = s.y;
+    n.shown = true;
+    constexpr uint8_t kNoticeAttr = pc_attr(kWhite, kRed);
+    screen_erase(s, (kScreenRows - 1) * kScreenCols, kScreenRows * kScreenCols - 1, kNoticeAttr);
+    s.x = kScreenCols / 2 - static_cast<int>(kIdleNotice.size()) / 2;
+    s.y = kScreenRows - 1;
+    for (char ch : kIdleNotice) screen_put_glyph(s, static_cast<uint8_t>(ch), kNoticeAttr);
+    s.x = n.x;
+    s.y = n.y;
+    con_flush();
+}
+
+void hide_idle_notice(IdleNotice& n) {
+    Screen& s = con().screen;
+    std::copy(std::begin(n.row), std::end(n.row), s.cells[kScreenRows - 1]);
+    s.x = n.x;
+    s.y = n.y;
+    n.shown = false;
+    con_flush();
+}
+
+// The caller did not answer the notice.
+[[noreturn]] void end_idle_session() {
+    if (con().idle_end) con().idle_end();
+    con_exit(0);
+}
+
+// Reads what input there is into c.input, telnet commands taken out.
+// Returns what term_read did: bytes that were all telnet commands still
+// count as bytes read, not as the wait running out, which would end a
+// pending Esc's wait early.
+long read_input(int timeout_ms) {
+    Console& c = con();
+    uint8_t buf[256];
+    const long n = term_read(c.term, buf, sizeof buf, timeout_ms);
+    if (n <= 0) return n;
+    size_t kept = static_cast<size_t>(n);
+    if (c.telnet) kept = telnet_filter(c.telnet_state, buf, kept);
+    c.input.append(reinterpret_cast<const char*>(buf), kept);
+    return n;
+}
+
+}  // namespace
+
 int con_read_key() {
     Console& c = con();
     if (!c.ready.empty()) return pop_key();
     con_flush();
     const int escape_wait = c.term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
+    const int answer_ms = std::min(c.idle_ms, kIdleAnswerSeconds * 1000);
+    IdleNotice notice;
+    int64_t idle_at = term_now_ms() + c.idle_ms;  // when the next idle step is due
     for (;;) {
         // Keys typed while the terminal is too small wait until it is not.
-        if (!c.too_small && decode_key(false)) return pop_key();
-        // A refused character's bell goes out now, not with the next key.
-        if (c.screen.bells > 0) con_flush();
-        uint8_t buf[256];
-        const long n = term_read(c.term, buf, sizeof buf, c.input.empty() ? -1 : escape_wait);
-        if (n > 0) {
-            c.input.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-        } else if (n == kReadSignal) {
-            con_flush();
-        } else if (n == kReadTimeout) {
-            if (!c.too_small && decode_key(true)) return pop_key();
-        } else {
-            // End of input: a hang-up. What was typed before it still counts.
-            if (!c.too_small && decode_key(true)) return pop_key();
-            leave_terminal();
-            finish(0, true);
+        bool key = !c.too_small && decode_key(false);
+        if (!key) {
+            // A refused character's bell goes out now, not with the next key.
+            if (c.screen.bells > 0) con_flush();
+            int wait = c.input.empty() ? -1 : escape_wait;
+            if (wait < 0 && c.idle_ms > 0)
+                wait = static_cast<int>(std::max<int64_t>(0, idle_at - term_now_ms()));
+            const long n = read_input(wait);
+            if (n == kReadSignal) {
+                con_flush();
+            } else if (n == kReadTimeout) {
+                key = !c.too_small && decode_key(true);
+                if (!key && c.input.empty() && c.idle_ms > 0 && term_now_ms() >= idle_at) {
+                    if (notice.shown) end_idle_session();
+                    show_idle_notice(notice);
+                    idle_at = term_now_ms() + answer_ms;
+                }
+            } else if (n < 0) {
+                // End of input: a hang-up. What was typed before it still counts.
+                if (c.too_small || !decode_key(true)) {
+                    leave_terminal();
+                    finish(0, true);
+                }
+                key = true;
+            }
         }
+        if (!key) continue;
+        if (!notice.shown) return pop_key();
+        c.ready.clear();  // the answer to the notice, and nothing more
+        hide_idle_notice(notice);
+        idle_at = term_now_ms() + c.idle_ms;
     }
 }
 

@@ -17,10 +17,18 @@
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "console/telnet_filter.h"
 #include "console/terminal.h"
 
 /// How the output encoding is chosen.
 enum class CharsetChoice { kAuto, kUtf8, kCp437 };
+
+inline constexpr int kIdleAuto = -1;
+inline constexpr int kIdleDoorSeconds = 5 * 60;
+/// The longest an idle caller has to answer the notice.
+inline constexpr int kIdleAnswerSeconds = 60;
+/// The notice an idle caller gets on row 25.
+inline constexpr std::string_view kIdleNotice = "Are you still there? Press any key.";
 
 struct ConsoleOptions {
     int in_fd = 0;
@@ -35,6 +43,13 @@ struct ConsoleOptions {
     /// choosing to. The process exits with `status` when it returns, so a
     /// test's hook throws to see the end instead.
     void (*on_exit)(int status, bool input_ended) = nullptr;
+    /// Seconds without a key before the caller is asked whether they are
+    /// still there; 0 never. kIdleAuto: kIdleDoorSeconds when input is not
+    /// a terminal (a door, where a silent caller holds a node), never on one.
+    int idle_seconds = kIdleAuto;
+    /// Called when an idle caller has not answered the notice; it ends the
+    /// program (the goodbye screen). Null: the program ends with status 0.
+    void (*idle_end)() = nullptr;
 };
 
 struct Console {
@@ -43,7 +58,11 @@ struct Console {
     AnsiInterpreter text;
     Renderer renderer;
     KeyDecoder decoder;
+    bool telnet = false;        ///< input is a door's: telnet commands are taken out
+    TelnetFilter telnet_state;  ///< where the telnet filter stands between reads
     Terminal term;
+    int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
+    void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
 
     std::string input;          ///< bytes read and not yet decoded
     std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
@@ -94,6 +113,11 @@ void con_bell();
 
 /// Waits for one key and returns its code; an extended key returns 0 and
 /// the next call its scan code. At end of input the program ends (status 0).
+/// A caller idle for g_console.idle_ms gets kIdleNotice on row 25; the key
+/// that answers it only takes the notice away (it could otherwise be Esc,
+/// and end the session of the caller who said they were there) and the wait
+/// goes on. With no answer in kIdleAnswerSeconds (or the idle time, when
+/// shorter), g_console.idle_end ends the program.
 int con_read_key();
 
 /// Waits for one key and takes the whole of it, an extended key's scan code

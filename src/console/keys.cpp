@@ -8,12 +8,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-// Telnet commands (RFC 854).
-constexpr uint8_t kIac = 255;
-constexpr uint8_t kTelnetSb = 250;
-constexpr uint8_t kTelnetWill = 251;
-constexpr uint8_t kTelnetDont = 254;
-
 struct KeySeq {
     std::string_view bytes;  // what follows the ESC, with modifiers taken out
     uint8_t code;
@@ -285,52 +279,6 @@ KeyResult decode_utf8(const uint8_t* b, size_t len, bool more) {
     return key(static_cast<uint8_t>(ch), n);
 }
 
-// Telnet commands go byte by byte through KeyDecoder::telnet_state, so a
-// read may end anywhere in one without waiting for more.
-enum TelnetState : uint8_t {
-    kTelnetNone,
-    kTelnetCommand,  // after IAC
-    kTelnetOption,   // after IAC WILL, WONT, DO or DONT
-    kTelnetSub,      // inside IAC SB ... IAC SE
-    kTelnetSubIac,   // inside it, after IAC
-};
-
-// Swallows the telnet command that starts (or goes on) at b[0]; IAC IAC is a
-// data byte 255, which is a key only from a CP437 client, as it is no UTF-8.
-KeyResult decode_telnet(KeyDecoder& d, const uint8_t* b, size_t len) {
-    for (size_t i = 0; i < len; i++) {
-        const uint8_t c = b[i];
-        switch (d.telnet_state) {
-            case kTelnetNone:  // c is IAC
-                d.telnet_state = kTelnetCommand;
-                continue;
-            case kTelnetOption: d.telnet_state = kTelnetNone; return skip(i + 1);
-            case kTelnetSub:
-                if (c == kIac) d.telnet_state = kTelnetSubIac;
-                continue;
-            case kTelnetSubIac:
-                if (c == kIac) {  // a 255 in the data
-                    d.telnet_state = kTelnetSub;
-                    continue;
-                }
-                // IAC SE ends it; so does any other command, from a client
-                // that never closed its subnegotiation.
-                break;
-            default: break;
-        }
-        // c follows an IAC.
-        d.telnet_state = kTelnetNone;
-        if (c == kIac) {
-            d.after_cr = false;
-            return d.cp437_input ? key(255, i + 1) : skip(i + 1);
-        }
-        if (c == kTelnetSb) d.telnet_state = kTelnetSub;
-        if (c >= kTelnetWill && c <= kTelnetDont) d.telnet_state = kTelnetOption;
-        if (d.telnet_state == kTelnetNone) return skip(i + 1);
-    }
-    return skip(len);
-}
-
 KeyResult decode_byte(const KeyDecoder& d, const uint8_t* b, size_t len, bool more) {
     const uint8_t c = b[0];
     // A NUL passed on as code 0 would make the next key's code a scan code.
@@ -345,10 +293,6 @@ KeyResult decode_byte(const KeyDecoder& d, const uint8_t* b, size_t len, bool mo
 
 KeyResult key_decode(KeyDecoder& d, const uint8_t* buf, size_t len, bool more_may_come) {
     if (len == 0) return kNeedMore;
-    if (d.telnet) {
-        // Telnet commands are not keys: a CR's pending LF waits across them.
-        if (d.telnet_state != kTelnetNone || buf[0] == kIac) return decode_telnet(d, buf, len);
-    }
     const uint8_t c = buf[0];
     if (d.after_cr && (c == '\n' || c == 0)) {  // CR LF and telnet's CR NUL are one Enter
         d.after_cr = false;

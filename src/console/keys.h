@@ -11,6 +11,9 @@
 // 71 Home, 79 End, 73 PgUp, 81 PgDn, 82 Insert, 83 Delete, 59-68 F1-F10,
 // 133 F11, 134 F12, 15 Shift+Tab, and Alt+letter as that letter's scan
 // code). Modified keys (Ctrl+Up, Shift+F1 ...) read as the plain key.
+//
+// Telnet commands are no concern of the decoder: a door's input goes
+// through the telnet filter (telnet_filter.h) first.
 #pragma once
 
 #include <cstddef>
@@ -49,15 +52,8 @@ struct KeyDecoder {
     /// Input bytes are CP437 (a BBS terminal client): no UTF-8 decoding,
     /// and 127 is Delete. Otherwise input is UTF-8 and 127 is Backspace.
     bool cp437_input = false;
-    /// Input comes over a telnet link: IAC sequences are swallowed and
-    /// IAC IAC reads as 255.
-    bool telnet = false;
     /// The last key was a CR, so an LF or NUL right after it is dropped.
     bool after_cr = false;
-    /// How far a telnet command cut off by the end of a read has got (the
-    /// decoder's own; 0 outside a command), so that IAC sequences and
-    /// subnegotiations are swallowed however many reads they take.
-    uint8_t telnet_state = 0;
 };
 
 /// The longest escape sequence read: one that has not ended by then is
@@ -67,7 +63,7 @@ constexpr size_t kKeySeqMax = 32;
 
 enum class KeyStatus {
     kKey,       ///< a key: `code`, and `scan` when `code` is 0
-    kSkip,      ///< bytes consumed that make no key (NUL, telnet commands, unknown sequences)
+    kSkip,      ///< bytes consumed that make no key (NUL, unknown sequences)
     kNeedMore,  ///< the buffer ends inside a sequence; only when more may come
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/telnet_filter.h"
+
 using namespace std::string_literals;
 
 namespace {
@@ -24,9 +26,16 @@ constexpr Mode kCp437{true, false};
 constexpr Mode kTelnet{false, true};
 constexpr Mode kTelnetCp437{true, true};
 
-KeyDecoder decoder_for(Mode m) {
-    KeyDecoder d;
-    d.cp437_input = m.cp437;
+// The decoder as a door runs it: over telnet, the filter goes in front.
+struct Input {
+    KeyDecoder decoder;
+    bool telnet = false;
+    TelnetFilter filter;
+};
+
+Input decoder_for(Mode m) {
+    Input d;
+    d.decoder.cp437_input = m.cp437;
     d.telnet = m.telnet;
     return d;
 }
@@ -35,7 +44,7 @@ KeyDecoder decoder_for(Mode m) {
 // not yet decoded for the next piece as the I/O layer does. More may come
 // after every piece but the last, unless `timeout_each`. Each call gets a
 // buffer of exactly the pending size, so that ASan sees any read past it.
-Keys decode_pieces(KeyDecoder& d, const std::string& in, const std::vector<size_t>& cuts,
+Keys decode_pieces(Input& d, const std::string& in, const std::vector<size_t>& cuts,
                    bool timeout_each = false) {
     Keys keys;
     std::string pending;
@@ -43,12 +52,17 @@ Keys decode_pieces(KeyDecoder& d, const std::string& in, const std::vector<size_
     for (size_t p = 0; p <= cuts.size(); p++) {
         const size_t to = p < cuts.size() ? cuts[p] : in.size();
         const bool more = p < cuts.size() && !timeout_each;
-        pending += in.substr(from, to - from);
+        std::string piece = in.substr(from, to - from);
         from = to;
+        if (d.telnet) {
+            auto* p = reinterpret_cast<uint8_t*>(piece.data());
+            piece.resize(telnet_filter(d.filter, p, piece.size()));
+        }
+        pending += piece;
         while (!pending.empty()) {
             auto buf = std::make_unique<uint8_t[]>(pending.size());
             std::copy(pending.begin(), pending.end(), buf.get());
-            const KeyResult r = key_decode(d, buf.get(), pending.size(), more);
+            const KeyResult r = key_decode(d.decoder, buf.get(), pending.size(), more);
             if (r.status == KeyStatus::kNeedMore) {
                 EXPECT_TRUE(more) << "kNeedMore with nothing more to come";
                 EXPECT_EQ(r.used, 0u);
@@ -70,7 +84,7 @@ Keys decode_pieces(KeyDecoder& d, const std::string& in, const std::vector<size_
 }
 
 Keys decode_all(Mode m, const std::string& in) {
-    KeyDecoder d = decoder_for(m);
+    Input d = decoder_for(m);
     return decode_pieces(d, in, {});
 }
 
@@ -79,11 +93,11 @@ Keys decode_all(Mode m, const std::string& in) {
 void expect_same_when_split(Mode m, const std::string& in, const Keys& want) {
     std::vector<size_t> every;
     for (size_t k = 1; k < in.size(); k++) {
-        KeyDecoder d = decoder_for(m);
+        Input d = decoder_for(m);
         EXPECT_EQ(decode_pieces(d, in, {k}), want) << "split at " << k;
         every.push_back(k);
     }
-    KeyDecoder d = decoder_for(m);
+    Input d = decoder_for(m);
     EXPECT_EQ(decode_pieces(d, in, every), want) << "byte by byte";
 }
 
@@ -249,6 +263,18 @@ const Row kRows[] = {
      {'a'},
      kTelnet},
     {"a command between CR and LF", "\r\xff\xf1\n", {13}, kTelnet},
+    {"NOP between ESC and [", "\033\xff\xf1[B", {0, 80}, kTelnet},
+    {"NOP between [ and the final",
+     "\033[\xff\xf1"
+     "B",
+     {0, 80},
+     kTelnet},
+    {"DO ECHO between ESC and [", "\033\xff\xfd\x01[B", {0, 80}, kTelnet},
+    {"a subnegotiation inside a sequence",
+     "\033[\xff\xfa\x1f\0P\xff\xff\xff\xf0"
+     "B"s,
+     {0, 80},
+     kTelnet},
     {"a command cut off at the end is dropped", "a\xff\xfb", {'a'}, kTelnet},
     {"without telnet 255 is a CP437 key", "\xff\xfb\x01", {0xFF, 0xFB, 1}, kCp437},
 };
@@ -290,7 +316,7 @@ TEST(KeyDecode, StateOutlivesATimeout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
-        KeyDecoder d = decoder_for(kTelnet);
+        Input d = decoder_for(kTelnet);
         EXPECT_EQ(decode_pieces(d, c.in, c.cuts, true), c.want);
     }
 }
@@ -340,7 +366,7 @@ TEST(KeyDecode, RandomInputSplitAnywhere) {
             std::vector<size_t> cuts;
             for (size_t k = 1; k < in.size(); k++)
                 if (rng() % 3 == 0) cuts.push_back(k);
-            KeyDecoder d = decoder_for(mode);
+            Input d = decoder_for(mode);
             EXPECT_EQ(decode_pieces(d, in, cuts), want);
         }
     }

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -16,6 +19,8 @@ namespace {
 volatile sig_atomic_t g_in_fd = -1;
 volatile sig_atomic_t g_out_fd = -1;
 volatile sig_atomic_t g_raw = 0;
+volatile sig_atomic_t g_out_tty = 0;
+volatile sig_atomic_t g_out_flags = -1;  // the output's flags to put back; -1 none
 termios g_saved{};
 termios g_raw_mode{};
 char g_exit_bytes[64];
@@ -48,13 +53,20 @@ sigset_t block_ttou() {
     return old;
 }
 
-// Puts the terminal back as we found it; async-signal-safe.
+// Puts the terminal back as we found it; async-signal-safe, and never
+// waits on a caller who stopped reading: the exit bytes go only to a
+// terminal, which is non-blocking while we run, and the mode is set without
+// waiting for output to drain.
 void restore_from_handler() {
     const sigset_t old = block_ttou();
-    if (g_out_fd >= 0 && g_exit_len > 0) {
+    if (g_out_tty && g_out_fd >= 0 && g_exit_len > 0) {
         [[maybe_unused]] ssize_t n = write(g_out_fd, g_exit_bytes, static_cast<size_t>(g_exit_len));
     }
-    if (g_raw) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+    if (g_out_flags >= 0) fcntl(g_out_fd, F_SETFL, g_out_flags);
+    if (g_raw) {
+        tcsetattr(g_in_fd, TCSANOW, &g_saved);
+        tcflush(g_in_fd, TCIFLUSH);
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -76,8 +88,10 @@ void on_fatal_signal(int sig) {
 // Our mode back and a repaint asked for; async-signal-safe.
 void resume_from_handler() {
     if (g_raw) {
+        // TCSANOW: never wait here for output a stalled terminal won't take.
         const sigset_t old = block_ttou();
-        tcsetattr(g_in_fd, TCSAFLUSH, &g_raw_mode);
+        tcsetattr(g_in_fd, TCSANOW, &g_raw_mode);
+        tcflush(g_in_fd, TCIFLUSH);
         sigprocmask(SIG_SETMASK, &old, nullptr);
     }
     g_continued = 1;
@@ -91,7 +105,9 @@ void on_stop(int) {
     // Here again after SIGCONT, or at once when the kernel discarded the
     // stop: with no job-control shell above us (a tmux pane's own command,
     // ssh -t, script -c) our process group is orphaned and never stops.
-    // Either way the terminal was put back to normal, so take it again.
+    // Either way the terminal was put back to normal, so take it again;
+    // and writes must not block again.
+    if (g_out_flags >= 0) fcntl(g_out_fd, F_SETFL, g_out_flags | O_NONBLOCK);
     struct sigaction sa {};
     sa.sa_handler = on_stop;
     sigaction(SIGTSTP, &sa, nullptr);
@@ -126,6 +142,26 @@ void make_wake_pipe() {
     }
 }
 
+// A caller who stops reading must not hold a write for ever: output is
+// written without blocking, and term_write waits on poll with a limit. A
+// socket takes MSG_DONTWAIT per call, leaving the flags it shares with the
+// BBS alone; anything else is made non-blocking until term_restore.
+void make_output_nonblocking(Terminal& t) {
+    struct stat st {};
+    t.out_socket = fstat(t.out_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    t.out_flags = -1;
+    if (t.out_socket) return;
+    const int flags = fcntl(t.out_fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK)) return;
+    if (fcntl(t.out_fd, F_SETFL, flags | O_NONBLOCK) == 0) t.out_flags = flags;
+}
+
+ssize_t write_some(const Terminal& t, std::string_view bytes) {
+    if (t.out_socket)
+        return send(t.out_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(t.out_fd, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 bool term_open(Terminal& t, int in_fd, int out_fd) {
@@ -158,6 +194,9 @@ bool term_open(Terminal& t, int in_fd, int out_fd) {
     }
     g_in_fd = in_fd;
     g_out_fd = out_fd;
+    g_out_tty = t.out_tty;
+    make_output_nonblocking(t);
+    g_out_flags = t.out_flags;
     make_wake_pipe();
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_fatal_signal);
     handle(SIGTSTP, on_stop);
@@ -176,10 +215,21 @@ void term_set_exit_bytes(std::string_view bytes) {
 }
 
 void term_restore(Terminal& t) {
+    if (t.out_flags >= 0) {
+        g_out_flags = -1;
+        fcntl(t.out_fd, F_SETFL, t.out_flags);
+        t.out_flags = -1;
+    }
     if (!t.raw) return;
     g_raw = 0;
     const sigset_t old = block_ttou();
-    tcsetattr(t.in_fd, TCSAFLUSH, &t.saved);
+    if (t.stalled) {
+        // Output that nobody takes would never drain: set the mode now.
+        tcsetattr(t.in_fd, TCSANOW, &t.saved);
+        tcflush(t.in_fd, TCIFLUSH);
+    } else {
+        tcsetattr(t.in_fd, TCSAFLUSH, &t.saved);
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     t.raw = false;
 }
@@ -201,15 +251,25 @@ long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms) {
 }
 
 bool term_write(Terminal& t, std::string_view bytes) {
+    if (t.stalled) return false;
+    // The wait starts afresh whenever the caller takes a byte: a slow modem
+    // is still a caller, one who takes nothing for the whole wait is not.
+    int64_t waited_since = term_now_ms();
     while (!bytes.empty()) {
-        const ssize_t n = write(t.out_fd, bytes.data(), bytes.size());
+        const ssize_t n = write_some(t, bytes);
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
+            waited_since = term_now_ms();
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int64_t left = t.write_wait_ms - (term_now_ms() - waited_since);
+            if (left <= 0) {
+                t.stalled = true;
+                return false;
+            }
             pollfd p{t.out_fd, POLLOUT, 0};
-            poll(&p, 1, -1);
+            poll(&p, 1, static_cast<int>(left));
         } else {
             return false;
         }
@@ -239,4 +299,10 @@ TermSignals term_take_signals() {
         }
     }
     return s;
+}
+
+int64_t term_now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }

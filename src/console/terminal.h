@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
+/// How long a write waits, by default, for a caller who takes no bytes.
+inline constexpr int kWriteWaitMs = 60000;
+
 struct Terminal {
     int in_fd = 0;
     int out_fd = 1;
@@ -20,6 +23,12 @@ struct Terminal {
     bool raw = false;          ///< raw mode set and to be restored
     termios saved{};           ///< the terminal's mode as we found it
     int cols = 80, rows = 25;  ///< size of the output terminal
+    bool out_socket = false;   ///< output is a socket: written with MSG_DONTWAIT
+    int out_flags = -1;        ///< the output's file status flags to put back; -1 none
+    /// How long a write waits for the caller to take any byte before the
+    /// caller counts as gone.
+    int write_wait_ms = kWriteWaitMs;
+    bool stalled = false;  ///< a write gave up: nothing more is sent
 };
 
 /// Signals seen since the caller last looked. Set by the handlers only.
@@ -31,15 +40,20 @@ struct TermSignals {
 /// Opens the terminal on the given descriptors: raw mode when input is a
 /// tty (signals kept, Ctrl+C and Ctrl+\ delivered as keys), handlers for
 /// SIGTERM, SIGHUP, SIGINT, SIGQUIT (restore, then die of the signal),
-/// SIGTSTP/SIGCONT, SIGWINCH; SIGPIPE ignored. Returns false with errno
-/// set when the tty's mode cannot be read or set.
+/// SIGTSTP/SIGCONT, SIGWINCH; SIGPIPE ignored. Output is written without
+/// blocking (O_NONBLOCK until term_restore, or MSG_DONTWAIT on a socket),
+/// so that no write and no signal handler waits on a caller who stopped
+/// reading. Returns false with errno set when the tty's mode cannot be read
+/// or set.
 bool term_open(Terminal& t, int in_fd, int out_fd);
 
 /// Bytes written by the signal handler before the mode is restored (to
-/// reset colours); at most 63 bytes are kept.
+/// reset colours), only when output is a terminal and only what it takes
+/// at once; at most 64 bytes are kept.
 void term_set_exit_bytes(std::string_view bytes);
 
-/// Puts the tty back in the mode it had. Safe to call twice.
+/// Puts the tty back in the mode it had, and the output's flags as they
+/// were. Safe to call twice.
 void term_restore(Terminal& t);
 
 inline constexpr long kReadTimeout = 0;  ///< nothing came within the wait
@@ -51,8 +65,9 @@ inline constexpr long kReadSignal = -2;  ///< a signal came; see term_take_signa
 /// Returns the number of bytes read, or one of the kRead values above.
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
 
-/// Writes all of `bytes`. False when the other side is gone (EPIPE, EIO)
-/// or the write failed otherwise.
+/// Writes all of `bytes`. False when the other side is gone (EPIPE, EIO),
+/// the write failed otherwise, or the caller took no byte for
+/// t.write_wait_ms; t.stalled is then set and every later write fails at once.
 bool term_write(Terminal& t, std::string_view bytes);
 
 /// Rereads the size of the output terminal (80 x 25 when it is not a tty).
@@ -60,3 +75,6 @@ void term_query_size(Terminal& t);
 
 /// Returns and clears the signals seen since the last call.
 TermSignals term_take_signals();
+
+/// Milliseconds on a clock that only goes forward, for waits with a limit.
+int64_t term_now_ms();

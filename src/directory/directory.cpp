@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "directory/data_file.h"
+
 int (*directory_save_step)(const char* step) = nullptr;
 
 namespace {
@@ -52,24 +54,6 @@ std::string counted(uint64_t n, const char* one, const char* many) {
 
 std::string failure(const char* step, int err) {
     return std::string(step) + ": " + std::strerror(err);
-}
-
-// Reads to the end of the file, keeping at most `keep` bytes but counting
-// all of them in `total`. Returns 0, or the errno of a failed read.
-int read_all(int fd, size_t keep, std::vector<uint8_t>& bytes, uint64_t& total) {
-    uint8_t buf[65536];
-    total = 0;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        size_t room = keep - std::min(keep, bytes.size());
-        bytes.insert(bytes.end(), buf, buf + std::min(room, static_cast<size_t>(n)));
-        total += static_cast<uint64_t>(n);
-    }
 }
 
 // Returns 0, or the errno of a failed write.
@@ -276,12 +260,13 @@ DirectoryLoad directory_read(const std::string& path, Directory& dir) {
     dir.records.clear();
     dir.damaged = false;
     std::string label = file_label(path);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {LoadStatus::kMissing, label + " does not open: " + std::strerror(errno)};
+    int fd = data_file_open(path.c_str());
+    if (fd < 0) return {LoadStatus::kMissing, label + " does not open: " + data_file_error(errno)};
     std::vector<uint8_t> bytes;
-    uint64_t total = 0;
-    int err = read_all(fd, kMaxFileBytes, bytes, total);
+    bool too_long = false;
+    int err = data_file_read(fd, kMaxFileBytes, bytes, too_long);
     close(fd);
+    const uint64_t total = bytes.size();
     if (err != 0 && total == 0) {
         return {LoadStatus::kMissing, label + " does not read: " + std::strerror(err)};
     }
@@ -300,6 +285,13 @@ DirectoryLoad directory_read(const std::string& path, Directory& dir) {
         return {LoadStatus::kDamaged, label + " is damaged: reading stopped (" +
                                           std::strerror(err) + "); " + std::to_string(loaded) +
                                           " loaded."};
+    }
+    if (too_long) {
+        // Past the largest directory there is nothing worth reading on for.
+        dir.damaged = true;
+        return {LoadStatus::kDamaged, label + " is damaged: it is longer than " +
+                                          std::to_string(kMaxFileBytes) + " bytes; " +
+                                          std::to_string(loaded) + " loaded."};
     }
     if (total < 2 || count < 0 || total != 2 + kRecordSize * static_cast<uint64_t>(count)) {
         dir.damaged = true;

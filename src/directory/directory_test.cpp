@@ -128,6 +128,15 @@ class DirectoryFile : public testing::Test {
         return path;
     }
 
+    static std::string fifo(const std::string& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        return path;
+    }
+    static std::string link_to(const char* target, const std::string& path) {
+        EXPECT_EQ(symlink(target, path.c_str()), 0) << path;
+        return path;
+    }
+
     std::string root_, init_;
 };
 
@@ -242,6 +251,7 @@ TEST_F(DirectoryFile, LoadsWhatADamagedFileHolds) {
         {"count -32768 with 2 records", image(-32768, 2), LoadStatus::kDamaged, 2},
         {"count 32767 loads when the bytes are there", image(32767, 32767), LoadStatus::kOk, 32767},
         {"count 32767, one record short", image(32767, 32766, 46), LoadStatus::kDamaged, 32766},
+        {"a byte past the largest file", image(32767, 32767, 1), LoadStatus::kDamaged, 32767},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -296,6 +306,10 @@ TEST_F(DirectoryFile, LoadReportsWhatDoesNotOpenOrRead) {
     } cases[] = {
         {"no such file", root_ + "/init", std::strerror(ENOENT)},
         {"a folder", sub("init.d"), std::strerror(EISDIR)},
+        // Neither may hold the program: a FIFO blocks open(2) until a
+        // writer comes, /dev/zero never ends.
+        {"a FIFO", fifo(root_ + "/init.fifo"), "not a regular file"},
+        {"a link to /dev/zero", link_to("/dev/zero", root_ + "/init.zero"), "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

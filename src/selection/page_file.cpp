@@ -111,7 +111,7 @@ int load_selection_page(int page, OptionTable& table) {
 
     const std::string name = "select." + std::to_string(page);
     PageReader r;
-    r.text.file = std::fopen(name.c_str(), "rb");
+    r.text.file = data_file_fopen(name.c_str());
     if (!r.text.file) {
         show_missing_file();
         put_centered(10, "Press any key to return to main menu.");

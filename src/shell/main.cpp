@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "console/console.h"
@@ -5,7 +9,25 @@
 #include "shell/main_loop.h"
 #include "shell/options.h"
 
+namespace {
+
+// A standard descriptor left closed would be taken by the first file or
+// pipe we open (the signal pipe as our "input" waits for ever); on
+// /dev/null instead, a closed input reads as its end.
+void open_closed_std_fds() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // open takes the lowest free number, which is fd; anything else is
+        // no descriptor we asked for.
+        if (got >= 0 && got != fd) close(got);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    open_closed_std_fds();
     // Everything that can end the program early does so before the console
     // starts: the terminal's mode is never touched on those paths.
     const ParsedOptions parsed = options_parse(argc, argv);
@@ -25,6 +47,8 @@ int main(int argc, char* argv[]) {
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;
+    console.idle_seconds = parsed.options.idle_seconds;
+    console.idle_end = goodbye_screen;
     if (!con_start(console)) {
         std::perror("dialboard: cannot set up the terminal");
         return 1;

@@ -1,6 +1,10 @@
 #include "shell/main_loop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "fixtures.h"
 #include "ui/text_file.h"
@@ -79,6 +83,41 @@ TEST(Shell, MissingFileScreen) {
               std::string::npos);
     EXPECT_NE(con_row_text(8).find("May bad things happen to the person who removed the files."),
               std::string::npos);
+}
+
+// What sits at a text file's name may be anything; only a regular file is
+// read, the rest shows as missing and never holds the program.
+TEST(Shell, ShowTextFileTakesOnlyRegularFiles) {
+    const struct {
+        const char* note;
+        std::function<void()> make;
+    } rows[] = {
+        {"a folder", [] { std::filesystem::create_directory("text"); }},
+        {"a FIFO, which would block open(2)", [] { ASSERT_EQ(mkfifo("text", 0600), 0); }},
+        {"a link to /dev/zero, which never ends",
+         [] { std::filesystem::create_symlink("/dev/zero", "text"); }},
+        {"a link to nowhere", [] { std::filesystem::create_symlink("nowhere", "text"); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir dir;
+        test_console_start();
+        r.make();
+        EXPECT_FALSE(show_text_file("text"));
+        EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
+    }
+}
+
+TEST(Shell, TextReaderStopsAtItsCap) {
+    ScratchDir dir;
+    dir.write("text", "abc\ndefgh\nij");
+    TextReader r{data_file_fopen("text")};
+    ASSERT_NE(r.file, nullptr);
+    r.left = 7;
+    std::string piece, all;
+    while (text_read_piece(r, 1023, piece)) all += piece;
+    std::fclose(r.file);
+    EXPECT_EQ(all, "abc\ndef");
 }
 
 TEST(Shell, SessionScreens) {

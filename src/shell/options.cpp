@@ -27,6 +27,11 @@ constexpr std::string_view kHelp =
     "                       (a BBS door's socket or pipe)\n"
     "      --read-only      browse only: A, E and D change nothing and init is\n"
     "                       never written (for callers of a door)\n"
+    "      --idle=TIME      let a caller go after TIME without a key (90, 90s,\n"
+    "                       5m, 1h; at most 24h; 0 never): a notice on row 25,\n"
+    "                       then a minute on (or TIME, if shorter) the goodbye\n"
+    "                       screen; 5m when standard input is not a terminal\n"
+    "                       (a door), never on a terminal\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -36,12 +41,13 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
 // Values for the options that have no short form.
-enum { kCharset = 256, kReadOnly };
+enum { kCharset = 256, kReadOnly, kIdle };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, kCharset},
     {"read-only", no_argument, nullptr, kReadOnly},
+    {"idle", required_argument, nullptr, kIdle},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -72,6 +78,29 @@ bool charset_from_name(const char* name, CharsetChoice& choice) {
         }
     }
     return false;
+}
+
+constexpr int kIdleMaxSeconds = 24 * 60 * 60;
+
+// "90", "90s", "5m", "1h" as seconds; false for anything else, or past a day.
+bool idle_from_text(const char* text, int& seconds) {
+    long value = 0;
+    const char* p = text;
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (*p - '0');
+        if (value > kIdleMaxSeconds) return false;
+    }
+    const std::string_view unit = p;
+    if (unit == "m")
+        value *= 60;
+    else if (unit == "h")
+        value *= 60 * 60;
+    else if (!unit.empty() && unit != "s")
+        return false;
+    if (value > kIdleMaxSeconds) return false;
+    seconds = static_cast<int>(value);
+    return true;
 }
 
 ParsedOptions usage_error(const std::string& line) {
@@ -119,6 +148,11 @@ ParsedOptions options_parse(int argc, char* argv[]) {
             case 'V': return finish_with("dialboard " DIALBOARD_VERSION "\n");
             case 'C': add_directory(p.options.directory, optarg); break;
             case kReadOnly: p.options.read_only = true; break;
+            case kIdle:
+                if (!idle_from_text(optarg, p.options.idle_seconds))
+                    return usage_error("invalid idle time '" + std::string(optarg) +
+                                       "' (use seconds, or 90s, 5m, 1h; at most 24h; 0 never)");
+                break;
             case kCharset:
                 if (!charset_from_name(optarg, p.options.charset))
                     return usage_error("unknown charset '" + std::string(optarg) +

@@ -1,5 +1,6 @@
-// The command line: which directory to run in, the output encoding, and
-// whether callers may change the directory. Parsing is kept apart from
+// The command line: which directory to run in, the output encoding,
+// whether callers may change the directory, and how long an idle caller
+// is kept. Parsing is kept apart from
 // acting on it, so that every case can be checked without a terminal.
 #pragma once
 
@@ -13,6 +14,8 @@ struct Options {
     std::string directory;  ///< where to run; "" for the current directory
     CharsetChoice charset = CharsetChoice::kAuto;
     bool read_only = false;
+    /// --idle in seconds; 0 never; kIdleAuto leaves it to the console.
+    int idle_seconds = kIdleAuto;
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

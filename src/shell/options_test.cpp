@@ -134,6 +134,45 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
     }
 }
 
+TEST(Options, IdleTime) {
+    const struct {
+        const char* value;
+        int seconds;  ///< -1: refused
+    } rows[] = {
+        {"90", 90},
+        {"90s", 90},
+        {"5m", 300},
+        {"1h", 3600},
+        {"0", 0},
+        {"86400", 86400},
+        {"24h", 86400},
+        {"86401", -1},
+        {"25h", -1},
+        {"", -1},
+        {"m", -1},
+        {"5x", -1},
+        {"-5", -1},
+        {"5 m", -1},
+        {"1.5m", -1},
+        {"5ms", -1},
+        {"99999999999999999999", -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        const ParsedOptions p = parse({std::string("--idle=") + r.value});
+        if (r.seconds >= 0) {
+            ASSERT_TRUE(p.run) << p.err;
+            EXPECT_EQ(p.options.idle_seconds, r.seconds);
+        } else {
+            EXPECT_FALSE(p.run);
+            EXPECT_EQ(p.status, 2);
+            EXPECT_EQ(p.err, usage(std::string("invalid idle time '") + r.value +
+                                   "' (use seconds, or 90s, 5m, 1h; at most 24h; 0 never)"));
+        }
+    }
+    EXPECT_EQ(parse({}).options.idle_seconds, kIdleAuto);
+}
+
 TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
     const std::string help = parse({"--help"}).out;
     size_t start = 0;

@@ -12,7 +12,11 @@
 bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
     std::string raw;
     while (!r.ended && raw.size() < max) {
-        const int c = std::fgetc(r.file);
+        int c = EOF;
+        if (r.left > 0) {
+            c = std::fgetc(r.file);
+            r.left--;
+        }
         if (c == EOF || c == 26) {
             r.ended = true;
             break;
@@ -28,7 +32,7 @@ bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
 }
 
 bool show_text_file(const char* name) {
-    TextReader r{std::fopen(name, "rb")};
+    TextReader r{data_file_fopen(name)};
     if (!r.file) {
         show_missing_file();
         return false;

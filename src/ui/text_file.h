@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "directory/data_file.h"
+
 /// The telephone number of Quillhaven BBS, which collects new advertisements.
 inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
 
@@ -14,7 +16,8 @@ inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
 /// Ctrl+Z is the end of the file.
 struct TextReader {
     std::FILE* file = nullptr;
-    bool ended = false;  ///< the end of the file has been met
+    bool ended = false;          ///< the end of the file has been met
+    size_t left = kTextFileCap;  ///< bytes still to be read; the rest is ignored
 };
 
 /// Reads the next piece of the file into `piece`: a line with its line end,
@@ -26,7 +29,8 @@ bool text_read_piece(TextReader& r, size_t max, std::string& piece);
 /// Shows a text file at the cursor through the ANSI interpreter: CRs
 /// dropped, the first Ctrl+Z ends the file, lines of at most 1023
 /// characters, a zero byte hides the rest of its line. A file that does not
-/// open shows the missing-file screen instead. Returns false in that case.
+/// open, or is no regular file, shows the missing-file screen instead.
+/// Returns false in that case.
 bool show_text_file(const char* name);
 
 /// The red screen that says the program's files are incomplete.

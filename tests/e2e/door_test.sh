@@ -3,7 +3,8 @@
 # (no terminal, no raw mode) it completes a visit and speaks raw CP437; on
 # a terminal it speaks UTF-8. When the caller hangs up (input ends, the
 # output goes, the socket closes), anywhere, it ends within a second
-# without spinning and leaves init as it was.
+# without spinning and leaves init as it was. Started with its standard
+# descriptors closed, it ends at once.
 source "$(dirname "$0")/lib.sh"
 DRIVER=$DIALBOARD_BUILD_DIR/door_driver
 
@@ -50,6 +51,15 @@ drive pipes "${on_list[@]}" send:e "expect:BBS Name:" "send:Half a na" "idle:300
   ends:1000 status:0 || fail "input closed in the name prompt"
 cmp -s "$E2E_WORK/dir/init" "$E2E_WORK/init.orig" || fail "init changed"
 echo "ok hang-ups"
+
+# Started with standard descriptors closed: a closed input is the end of
+# input at once, never a wait on one of the program's own pipes.
+for redirect in '<&- >/dev/null' '<&- >&-' '<&- >&- 2>&-'; do
+  status=0
+  (cd "$E2E_WORK/dir" && eval "timeout 10 \"\$DIALBOARD\" $redirect") || status=$?
+  ((status == 0 || status == 1)) || fail "dialboard $redirect: status $status"
+done
+echo "ok closed descriptors"
 
 # On a terminal with the keys from a pipe whose writer goes away.
 mkfifo "$E2E_WORK/keys"

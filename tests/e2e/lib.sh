@@ -129,7 +129,7 @@ listed_names() {
 # that notes in the scratch folder the terminal's settings before and after
 # it (stty.before, stty.after), its process id (pid) and its exit status
 # (status). REDIRECT (optional) goes on the program's command line, e.g.
-# '<keys'. A plain sh, because an interactive bash puts its own terminal
+# '<keys' or '--idle=2s'. A plain sh, because an interactive bash puts its own terminal
 # settings back after a job dies of a signal and would hide a program
 # that left the terminal raw.
 start_program() {
@@ -138,7 +138,7 @@ start_program() {
   cat >"$E2E_WORK/run.sh" <<RUN
 cd '$folder' || exit 1
 stty -g >'$E2E_WORK/stty.before'
-sh -c 'echo \$\$ >"$E2E_WORK/pid.tmp" && mv "$E2E_WORK/pid.tmp" "$E2E_WORK/pid" && exec "\$0"' '$DIALBOARD' $redirect
+sh -c 'echo \$\$ >"$E2E_WORK/pid.tmp" && mv "$E2E_WORK/pid.tmp" "$E2E_WORK/pid" && exec "\$0" "\$@"' '$DIALBOARD' $redirect
 echo \$? >'$E2E_WORK/status'
 stty -g >'$E2E_WORK/stty.after'
 RUN

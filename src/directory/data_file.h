@@ -1,0 +1,35 @@
+// Opening the program's data files (init, intro, the page files, the
+// advertisements) without trusting what sits at their names.
+//
+// A caller's sysop may leave anything there: a FIFO would block open(2)
+// for ever, a link to /dev/zero never ends, a folder reads as nothing. Only
+// a regular file is read, and never more of it than its cap; anything else
+// is a missing file to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+/// The most a text file (intro, page file, advertisement) gives; the rest
+/// is ignored.
+inline constexpr size_t kTextFileCap = 16u << 20;
+
+/// Opens `path` read-only without blocking or taking a controlling
+/// terminal, and keeps it only when it is a regular file. Returns the
+/// descriptor (close-on-exec), or -1 with errno set: EISDIR for a folder,
+/// ENODEV for a FIFO, device or socket, or what open(2) said.
+int data_file_open(const char* path);
+
+/// Reads from `fd` into `bytes` (replacing them) until the end or `cap`
+/// bytes. `more` says whether the file goes on past the cap. Returns 0, or
+/// the errno of a failed read, with what was read before it kept.
+int data_file_read(int fd, size_t cap, std::vector<uint8_t>& bytes, bool& more);
+
+/// data_file_open as a stdio stream for reading, or nullptr with errno set.
+std::FILE* data_file_fopen(const char* path);
+
+/// Why a data file did not open, in a few words: "not a regular file" for
+/// ENODEV, as data_file_open gives it, strerror otherwise.
+const char* data_file_error(int err);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A FIFO, a link to /dev/zero or a folder in place of init, intro, a page
+# file or an advertisement is a missing file: run as a door over a socket
+# pair, the program shows what it shows for a missing file, waits without
+# spinning, and ends within a second of the caller's hang-up; without init
+# it ends after the introduction with its start-up message and status 1.
+source "$(dirname "$0")/lib.sh"
+DRIVER=$DIALBOARD_BUILD_DIR/door_driver
+
+# Folder $1: the sample with file(s) $2 (a glob) replaced by kind $3.
+make_folder() {
+  local dir=$E2E_WORK/$1 name
+  cp -r "$DIALBOARD_SOURCE_DIR/sample" "$dir"
+  for name in "$dir"/$2; do
+    rm -f "$name"
+    case $3 in
+      fifo) mkfifo "$name" ;;
+      zero) ln -s /dev/zero "$name" ;;
+      folder) mkdir "$name" ;;
+    esac
+  done
+}
+
+missing="expect:FILE READ ERROR!"
+to_list=("expect:Press any key to continue." "send: " "expect:Total number of BBS's:  60")
+for kind in fifo zero folder; do
+  for file in init intro select.0 advertisement; do
+    case $file in
+      init) glob=init steps=("expect:Press any key to continue." "send: " ends:1000 status:1) ;;
+      intro) glob=intro steps=("$missing" "expect:Press any key to continue." idle:300) ;;
+      select.0) glob=select.0 steps=("${to_list[@]}" send:s "$missing"
+        "expect:Press any key to return to main menu." idle:300) ;;
+      advertisement) glob='file[0-9]*' steps=("${to_list[@]}" $'send:\r' "$missing"
+        "expect:Press any key to return to menu." idle:300) ;;
+    esac
+    make_folder "$kind-$file" "$glob" "$kind"
+    [ "$file" = init ] || steps+=(close ends:1000 status:0)
+    "$DRIVER" socket "$E2E_WORK/$kind-$file" "$DIALBOARD" "${steps[@]}" 2>"$E2E_WORK/stderr" ||
+      fail "$file as a $kind: $(cat "$E2E_WORK/stderr")"
+    if [ "$file" = init ]; then
+      grep -q 'Error opening file "init"' "$E2E_WORK/stderr" ||
+        fail "init as a $kind: no start-up message: $(cat "$E2E_WORK/stderr")"
+    fi
+    echo "ok $file as a $kind"
+  done
+done
