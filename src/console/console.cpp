@@ -40,6 +40,10 @@ void send(std::string_view bytes) {
         c.output += bytes;
         return;
     }
+    if (c.telnet.session) {
+        if (!term_write(c.term, telnet_wrap(c.telnet, bytes))) finish(0);
+        return;
+    }
     if (!term_write(c.term, bytes)) finish(0);
 }
 
@@ -94,6 +98,27 @@ int pop_key() {
     return key;
 }
 
+// Takes bytes read from the link: over telnet, the protocol's commands are
+// answered and a new window size is taken; the rest are keys' bytes.
+void take_input(const uint8_t* buf, long n) {
+    Console& c = con();
+    const std::string_view bytes(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    if (!c.telnet.session) {
+        c.input.append(bytes);
+        return;
+    }
+    TelnetInput in = telnet_receive(c.telnet, bytes);
+    c.input += in.data;
+    if (!in.reply.empty() && !term_write(c.term, in.reply)) finish(0);
+    if (in.broken) con_exit(0);
+    if (in.resized) {
+        c.term.cols = in.cols;
+        c.term.rows = in.rows;
+        render_invalidate(c.renderer);
+        con_flush();
+    }
+}
+
 void restore_on_terminate() {
     term_restore(con().term);
     std::abort();
@@ -115,6 +140,12 @@ bool con_start(const ConsoleOptions& options) {
     c.renderer.line_feed_moves_down = c.term.raw && c.term.out_tty;
     c.decoder.cp437_input = charset == Charset::kCp437;
     c.decoder.telnet = !c.term.in_tty;
+    if (options.telnet) {
+        // Commands are taken out before the decoder, which then sees a
+        // 255 as the data byte it is.
+        c.decoder.telnet = false;
+        if (!term_write(c.term, telnet_open(c.telnet))) finish(0);
+    }
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
     return true;
@@ -235,10 +266,11 @@ int con_read_key() {
     for (;;) {
         // Keys typed while the terminal is too small wait until it is not.
         if (!c.too_small && decode_key(false)) return pop_key();
+        if (c.on_wait) c.on_wait();
         uint8_t buf[256];
         const long n = term_read(c.term, buf, sizeof buf, c.input.empty() ? -1 : escape_wait);
         if (n > 0) {
-            c.input.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+            take_input(buf, n);
         } else if (n == kReadSignal) {
             con_flush();
         } else if (n == kReadTimeout) {

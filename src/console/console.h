@@ -18,6 +18,7 @@
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "console/telnet.h"
 #include "console/terminal.h"
 #include "console/textpath.h"
 
@@ -30,6 +31,7 @@ struct ConsoleOptions {
     /// kAuto: UTF-8 when output is a terminal and the locale is UTF-8,
     /// CP437 otherwise (a BBS's socket).
     CharsetChoice charset = CharsetChoice::kAuto;
+    bool telnet = false;  ///< speak the telnet protocol on the descriptors
 };
 
 /// Thrown by con_exit in a headless console, so a test sees the program end.
@@ -46,9 +48,11 @@ struct Console {
     KeyDecoder decoder;
     Terminal term;
 
-    std::string input;          ///< bytes read and not yet decoded
-    std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
-    bool too_small = false;     ///< the terminal shows the size notice
+    std::string input;            ///< bytes read and not yet decoded
+    std::deque<uint8_t> ready;    ///< key values decoded and not yet returned
+    bool too_small = false;       ///< the terminal shows the size notice
+    TelnetLink telnet;            ///< the link speaks telnet (no session: it does not)
+    void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 
     bool headless = false;
     std::string output;        ///< headless: every byte the renderer produced

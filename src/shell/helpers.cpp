@@ -7,10 +7,16 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "directory/program.h"
 
 void put_centered(int row, std::string_view text) {
     con_goto(41 - static_cast<int>(text.size()) / 2, row);
     con_write(text);
+}
+
+void put_centered_glyphs(int row, std::string_view text) {
+    con_goto(41 - static_cast<int>(text.size()) / 2, row);
+    con_write_glyphs(text);
 }
 
 bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
@@ -50,7 +56,9 @@ void show_missing_file() {
     put_centered(2, "FILE READ ERROR!");
     con_set_attr(0x4F);
     put_centered(4, "This copy of the program is incomplete.");
-    put_centered(5, "Call Quillhaven BBS at " + std::string(kQuillhavenPhone) + " for an update.");
+    const SiteTexts& texts = g_program.texts;
+    const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
+    put_centered_glyphs(5, "Call " + bbs + " at " + texts.phone + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-/// The telephone number of Quillhaven BBS, which collects new advertisements.
-inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
-
 /// Writes `text` on `row`, starting in column 41 - length / 2.
 void put_centered(int row, std::string_view text);
+
+/// As put_centered, each byte drawn as its glyph: for texts from files.
+void put_centered_glyphs(int row, std::string_view text);
 
 /// An open text file, read as DOS reads text files: CRs dropped, the first
 /// Ctrl+Z is the end of the file.

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "directory/program.h"
+#include "shell/door_session.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
 
@@ -33,13 +34,17 @@ int main(int argc, char* argv[]) {
         write_all(2, error);
         return 2;
     }
-    g_program.read_only = parsed.options.read_only;
-
     ConsoleOptions console;
     console.charset = parsed.options.charset;
+    if (const DoorPlan plan = door_prepare(parsed.options, console); !plan.run) {
+        write_all(plan.caller_fd, plan.caller_line);
+        write_all(2, plan.err);
+        return plan.status;
+    }
     if (!con_start(console)) {
         std::perror("dialboard: cannot set up the terminal");
         return 1;
     }
+    door_begin();
     main_loop();
 }

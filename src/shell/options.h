@@ -13,6 +13,11 @@ struct Options {
     std::string directory;  ///< where to run; "" for the current directory
     CharsetChoice charset = CharsetChoice::kAuto;
     bool read_only = false;
+    bool telnet = false;   ///< speak telnet on the link
+    std::string dropfile;  ///< the BBS's DOOR32.SYS or DORINFO1.DEF; "" for none
+    bool sysop = false;    ///< with a drop file: the editor stays open
+    std::string log;       ///< the session log; "" for none
+    double minute = 60;    ///< seconds in a minute of the caller's time (tests shorten it)
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

@@ -1,0 +1,34 @@
+// One line per session appended to the SysOp's log (--log=FILE): when it
+// began and ended, who called from which node, which boards they read and
+// how the session ended. The line goes out in one write to a file opened
+// with O_APPEND, so that sessions on many nodes never interleave.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+enum class SessionEnd { kGoodbye, kHangUp, kIdle, kTimeUp, kSignal, kError };
+
+struct SessionLog {
+    std::string path;  ///< "": no log
+    std::time_t start = 0;
+    int node = 0;                          ///< 0: not known
+    std::string user;                      ///< "": not known
+    std::vector<int> boards;               ///< record numbers of the advertisements read, in order
+    SessionEnd end = SessionEnd::kHangUp;  ///< what ends it unless something says otherwise
+    bool written = false;
+};
+
+inline SessionLog g_session_log;
+
+/// The line for `log`, ended at `end_time`, with its line end.
+std::string session_log_line(const SessionLog& log, std::time_t end_time);
+
+/// Appends the line to the log file once; later calls do nothing. Returns
+/// false when the file cannot be opened or written.
+bool session_log_write(SessionLog& log, std::time_t end_time);
+
+/// Opens the log file for appending to check that it can be, as the
+/// program starts: "" when it can, or why not.
+std::string session_log_check(const std::string& path);

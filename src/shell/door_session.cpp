@@ -1,0 +1,126 @@
+#include "shell/door_session.h"
+
+#include <sys/time.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "directory/program.h"
+#include "door/dropfile.h"
+#include "door/session_log.h"
+#include "door/site_config.h"
+#include "door/time_limit.h"
+#include "shell/helpers.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+constexpr size_t kLongestBbsName = 30;  // as dialboard.conf allows
+
+DoorPlan refuse(int status, const std::string& line) {
+    DoorPlan plan;
+    plan.run = false;
+    plan.status = status;
+    plan.err = "dialboard: " + line + "\n";
+    return plan;
+}
+
+// Does nothing but wake the key wait.
+void on_alarm(int) {}
+
+void draw_time_warning() {
+    Console& c = g_console;
+    const uint8_t attr = c.attr;
+    const int x = c.screen.x, y = c.screen.y;
+    con_set_attr(0x4F);
+    con_goto(1, 25);
+    con_clear_eol();
+    put_centered(25, "One minute left in this session.");
+    con_bell();
+    con_set_attr(attr);
+    c.screen.x = x;
+    c.screen.y = y;
+    con_flush();
+}
+
+void check_time() {
+    switch (time_limit_check(g_time_limit, time_limit_now())) {
+        case TimeAction::kWarn: draw_time_warning(); break;
+        case TimeAction::kEnd:
+            g_time_limit.active = false;
+            g_session_log.end = SessionEnd::kTimeUp;
+            goodbye_screen();
+        case TimeAction::kNone: break;
+    }
+}
+
+// The key wait is woken often enough to keep to the caller's time.
+void arm_time_limit() {
+    struct sigaction sa {};
+    sa.sa_handler = on_alarm;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);  // no SA_RESTART: the wait must wake
+    const long tick_us = g_time_limit.minute < 60 ? 100000 : 1000000;
+    const itimerval every{{0, tick_us}, {0, tick_us}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    g_console.on_wait = check_time;
+}
+
+void write_log(int status, void*) {
+    if (status != 0 && g_session_log.end == SessionEnd::kHangUp)
+        g_session_log.end = SessionEnd::kError;
+    session_log_write(g_session_log, std::time(nullptr));
+}
+
+}  // namespace
+
+DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
+    if (const SiteConfigResult site = site_config_read("dialboard.conf", g_program.texts); !site.ok)
+        return refuse(2, site.error);
+    g_program.read_only = options.read_only;
+    console.telnet = options.telnet;
+    g_time_limit = TimeLimit{};
+    g_time_limit.minute = options.minute;
+    g_session_log = SessionLog{};
+    g_session_log.start = std::time(nullptr);
+
+    DoorPlan plan;
+    if (!options.dropfile.empty()) {
+        const DropFileResult read = dropfile_read(options.dropfile);
+        if (!read.ok) return refuse(2, read.error);
+        const DropFile& drop = read.drop;
+        if (drop.handle >= 0) {
+            if (!dropfile_handle_open(drop.handle))
+                return refuse(2, options.dropfile + " line 2: handle " +
+                                     std::to_string(drop.handle) + " is not open");
+            console.in_fd = console.out_fd = drop.handle;
+        }
+        if (!options.sysop) g_program.read_only = true;
+        if (g_program.texts.bbs_name.empty())
+            g_program.texts.bbs_name = drop.bbs_name.substr(0, kLongestBbsName);
+        g_session_log.node = drop.node;
+        g_session_log.user = drop.alias.empty() ? drop.real_name : drop.alias;
+        g_time_limit.active = true;
+        g_time_limit.minutes = drop.minutes_left;
+        if (!drop.ansi) {
+            plan.run = false;
+            plan.caller_fd = console.out_fd;
+            plan.caller_line = "Sorry, this BBS directory needs an ANSI terminal.\r\n";
+        }
+    }
+    if (!options.log.empty()) {
+        if (const std::string error = session_log_check(options.log); !error.empty())
+            return refuse(2, error);
+        g_session_log.path = options.log;
+    }
+    return plan;
+}
+
+void door_begin() {
+    if (!g_session_log.path.empty()) on_exit(write_log, nullptr);
+    if (g_time_limit.active) {
+        time_limit_start(g_time_limit, time_limit_now());
+        arm_time_limit();
+    }
+}
