@@ -204,27 +204,15 @@ struct Folder : ScratchDir {
     }
 };
 
-TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
-    const std::string notice = "This directory is read-only.  Press any key.";
+TEST(ReadOnly, TheEditorsKeysLeaveTheListAsItIs) {
     for (int key : {'a', 'e', 'd'}) {
         SCOPED_TRACE(static_cast<char>(key));
-        {
-            Folder folder(true);
-            con_push_keys({' ', key});
-            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // waiting on the notice
-            EXPECT_TRUE(centered_on(21, notice));
-            // Light red on the list's blue.
-            EXPECT_EQ(con_attr_at(centered_column(notice), 21), 0x1C);
-            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");  // over the list, which stays
-            EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
-        }
-        {
-            Folder folder(true);
-            con_push_keys({' ', key, 'x'});
-            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list
-            EXPECT_EQ(con_row_text(21), std::string(80, ' '));
-            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
-        }
+        Folder folder(true);
+        con_push_keys({' ', key});
+        EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list, no prompt
+        EXPECT_EQ(con_row_text(21), std::string(80, ' '));
+        EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
+        EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
     }
 }
 
