@@ -7,6 +7,8 @@
 //   pipes   standard input and output are two pipes
 //   socket  both are one end of a socket pair, as a telnet door gets
 //   pty     a pseudo-terminal of 80 x 25 in a UTF-8 locale
+//   handle  one end of a socket pair as descriptor 7, as a BBS hands a door
+//           its caller; standard input and output are /dev/null
 // The program runs in FOLDER. Each STEP is carried out in turn:
 //   expect:TEXT   the output (since the last TEXT found) shows TEXT within 10 s
 //   send:BYTES    BYTES are typed
@@ -125,7 +127,7 @@ void start(Session& s, const std::string& mode, const std::string& folder, char*
         if (pipe(in) != 0 || pipe(out) != 0) fail("pipe: " + std::string(std::strerror(errno)));
         s.to_program = in[1];
         s.from_program = out[0];
-    } else if (mode == "socket") {
+    } else if (mode == "socket" || mode == "handle") {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) fail("socketpair failed");
         in[0] = out[1] = sv[1];
@@ -158,10 +160,18 @@ void start(Session& s, const std::string& mode, const std::string& folder, char*
             setenv("LANG", "C.UTF-8", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
         }
-        dup2(in[0], 0);
-        dup2(out[1], 1);
+        if (mode == "handle") {
+            dup2(in[0], 7);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            if (null > 2) close(null);
+        } else {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+        }
         for (int fd : {in[0], in[1], out[0], out[1]})
-            if (fd > 2) close(fd);
+            if (fd > 2 && fd != 7) close(fd);
         signal(SIGPIPE, SIG_DFL);  // as a BBS would start it; the program sees to it
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
@@ -169,7 +179,7 @@ void start(Session& s, const std::string& mode, const std::string& folder, char*
     if (mode == "pipes") {
         close(in[0]);
         close(out[1]);
-    } else if (mode == "socket") {
+    } else if (mode == "socket" || mode == "handle") {
         close(in[0]);
     }
 }
@@ -258,7 +268,7 @@ void ends(Session& s, int ms) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: door_driver pipes|socket|pty FOLDER PROGRAM STEP...\n");
+        std::fprintf(stderr, "usage: door_driver pipes|socket|pty|handle FOLDER PROGRAM STEP...\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

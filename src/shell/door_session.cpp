@@ -1,7 +1,9 @@
 #include "shell/door_session.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -26,8 +28,27 @@ DoorPlan refuse(int status, const std::string& line) {
     return plan;
 }
 
-// Does nothing but wake the key wait.
-void on_alarm(int) {}
+// Wakes the key wait when the next moment of the caller's time is due.
+// Should it come between the check and the wait, it comes again a second
+// later, until the check has seen it.
+void on_alarm(int) {
+    alarm(1);
+}
+
+// One alarm at the next moment due, not a steady tick: each wake-up
+// restarts the wait for the rest of an Esc sequence.
+void arm_next() {
+    const TimeLimit& t = g_time_limit;
+    if (!t.active) return;
+    const double at = t.warned ? t.ends_at : t.ends_at - t.minute;
+    const double wait = std::max(at - time_limit_now(), 0.001);
+    itimerval once{};
+    once.it_value.tv_sec = static_cast<time_t>(wait);
+    once.it_value.tv_usec =
+        static_cast<suseconds_t>((wait - static_cast<double>(once.it_value.tv_sec)) * 1e6);
+    if (once.it_value.tv_sec == 0 && once.it_value.tv_usec == 0) once.it_value.tv_usec = 1000;
+    setitimer(ITIMER_REAL, &once, nullptr);
+}
 
 void draw_time_warning() {
     Console& c = g_console;
@@ -53,18 +74,16 @@ void check_time() {
             goodbye_screen();
         case TimeAction::kNone: break;
     }
+    arm_next();
 }
 
-// The key wait is woken often enough to keep to the caller's time.
 void arm_time_limit() {
     struct sigaction sa {};
     sa.sa_handler = on_alarm;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGALRM, &sa, nullptr);  // no SA_RESTART: the wait must wake
-    const long tick_us = g_time_limit.minute < 60 ? 100000 : 1000000;
-    const itimerval every{{0, tick_us}, {0, tick_us}};
-    setitimer(ITIMER_REAL, &every, nullptr);
     g_console.on_wait = check_time;
+    arm_next();
 }
 
 void write_log(int status, void*) {
