@@ -113,6 +113,18 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          2,
          "",
          usage("option '--read-only' takes no value")},
+        {"--dropfile empty", {"--dropfile="}, 2, "", usage("option '--dropfile' needs a value")},
+        {"--log empty", {"--log="}, 2, "", usage("option '--log' needs a value")},
+        {"--telnet given a value",
+         {"--telnet=yes"},
+         2,
+         "",
+         usage("option '--telnet' takes no value")},
+        {"a minute of no length",
+         {"--minute-seconds=0"},
+         2,
+         "",
+         usage("bad length of a minute '0'")},
         {"two directories", {"a", "b"}, 2, "", usage("extra operand 'b'")},
         {"two directories, one after --", {"a", "--", "b"}, 2, "", usage("extra operand 'b'")},
     };
@@ -132,6 +144,22 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
             EXPECT_EQ(p.out, "");
         }
     }
+}
+
+TEST(Options, TheDoorsOptions) {
+    const ParsedOptions p = parse({"--telnet", "--dropfile=/bbs/node3/door32.sys", "--sysop",
+                                   "--log", "/var/log/dialboard.log", "--minute-seconds=0.5"});
+    ASSERT_TRUE(p.run) << p.err;
+    EXPECT_TRUE(p.options.telnet);
+    EXPECT_EQ(p.options.dropfile, "/bbs/node3/door32.sys");
+    EXPECT_TRUE(p.options.sysop);
+    EXPECT_EQ(p.options.log, "/var/log/dialboard.log");
+    EXPECT_EQ(p.options.minute, 0.5);
+    const ParsedOptions plain = parse({});
+    EXPECT_FALSE(plain.options.telnet);
+    EXPECT_EQ(plain.options.minute, 60);
+    // The tests' shorter minute is no option for a SysOp.
+    EXPECT_EQ(parse({"--help"}).out.find("minute-seconds"), std::string::npos);
 }
 
 TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
