@@ -114,6 +114,9 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
                 return refuse(2, options.dropfile + " line 2: handle " +
                                      std::to_string(drop.handle) + " is not open");
             console.in_fd = console.out_fd = drop.handle;
+            // The BBS's caller is on a telnet link: a data byte 255 must be
+            // doubled there, or the client takes it for a command.
+            console.telnet = true;
         }
         if (!options.sysop) g_program.read_only = true;
         if (g_program.texts.bbs_name.empty())

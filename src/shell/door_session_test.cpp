@@ -1,6 +1,8 @@
 #include "shell/door_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "fixtures.h"
 
@@ -44,6 +46,21 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         EXPECT_FALSE(g_program.read_only);
         EXPECT_EQ(g_program.texts.bbs_name, "");
     }
+}
+
+TEST(DoorSession, ATelnetHandleIsTheCallersLink) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Door door;
+    door.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n" + kDoor32.substr(6));
+    Options o;
+    o.dropfile = "DOOR32.SYS";
+    ASSERT_TRUE(door.prepare(o).run);
+    EXPECT_EQ(door.console.in_fd, sv[1]);
+    EXPECT_EQ(door.console.out_fd, sv[1]);
+    EXPECT_TRUE(door.console.telnet);
+    close(sv[0]);
+    close(sv[1]);
 }
 
 TEST(DoorSession, RefusedStartsSayWhyAndStopBeforeTheTerminal) {

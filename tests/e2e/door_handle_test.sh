@@ -32,6 +32,7 @@ drive handle "expect:Press any key to continue." "send: " "expect:Version for ca
   "expect:Press any key to return to menu." "send: " "expect:Use the arrow keys" $'send:\e' \
   "expect:Thank you for using" "ends:3000" "status:0" "save:$E2E_WORK/visit.out" ||
   fail "the visit on the handle did not complete"
+LC_ALL=C grep -q $'\xff\xfb\x01' "$E2E_WORK/visit.out" || fail "no telnet on the BBS's telnet socket"
 if LC_ALL=C grep -q "Press A to add" "$E2E_WORK/visit.out"; then fail "the editing line was shown"; fi
 if LC_ALL=C grep -q "BBS Name:" "$E2E_WORK/visit.out"; then fail "A opened the editor"; fi
 cmp -s "$E2E_WORK/dir/init" "$E2E_WORK/init.orig" || fail "init changed"
