@@ -7,15 +7,68 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <string_view>
 
 namespace {
 
-std::string utc(std::time_t t) {
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
+// The line is built without allocating, so that it can be written from a
+// signal handler as well: a fixed buffer, and no library call that is not
+// safe there.
+struct Line {
+    char buf[2048];
+    size_t len = 0;
+    void add(char c) {
+        if (len < sizeof buf) buf[len++] = c;
+    }
+    void add(std::string_view s) {
+        for (char c : s) add(c);
+    }
+    void number(long v, int width = 1) {
+        char digits[24];
+        int n = 0;
+        const bool negative = v < 0;
+        unsigned long u =
+            negative ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u > 0 && n < 24);
+        if (negative) add('-');
+        for (int i = n; i < width; i++) add('0');
+        while (n > 0) add(digits[--n]);
+    }
+};
+
+// Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm):
+// gmtime is not safe in a signal handler.
+void add_utc(Line& line, std::time_t t) {
+    long days = static_cast<long>(t / 86400);
+    long secs = static_cast<long>(t % 86400);
+    if (secs < 0) {
+        secs += 86400;
+        days--;
+    }
+    const long z = days + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const long day = doy - (153 * mp + 2) / 5 + 1;
+    const long month = mp < 10 ? mp + 3 : mp - 9;
+    const long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    line.number(year, 4);
+    line.add('-');
+    line.number(month, 2);
+    line.add('-');
+    line.number(day, 2);
+    line.add('T');
+    line.number(secs / 3600, 2);
+    line.add(':');
+    line.number(secs / 60 % 60, 2);
+    line.add(':');
+    line.number(secs % 60, 2);
+    line.add('Z');
 }
 
 const char* end_name(SessionEnd end) {
@@ -32,36 +85,54 @@ const char* end_name(SessionEnd end) {
 
 // A name comes from the BBS's drop file: it is quoted, and nothing in it
 // can break the line or the quoting.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
+void add_quoted(Line& line, const std::string& s) {
+    line.add('"');
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+            line.add('\\');
+            line.add(static_cast<char>(c));
         } else if (c < 32 || c == 127) {
-            out += '?';
+            line.add('?');
         } else {
-            out += static_cast<char>(c);
+            line.add(static_cast<char>(c));
         }
     }
-    return out + "\"";
+    line.add('"');
+}
+
+void build(Line& line, const SessionLog& log, std::time_t end_time) {
+    add_utc(line, log.start);
+    line.add(' ');
+    add_utc(line, end_time);
+    line.add(" node=");
+    if (log.node > 0)
+        line.number(log.node);
+    else
+        line.add('-');
+    line.add(" user=");
+    if (log.user.empty())
+        line.add('-');
+    else
+        add_quoted(line, log.user);
+    line.add(" boards=");
+    if (log.boards.empty()) line.add('-');
+    for (size_t i = 0; i < log.boards.size(); i++) {
+        if (i > 0) line.add(',');
+        line.number(log.boards[i]);
+    }
+    line.add(" end=");
+    line.add(end_name(log.end));
+    // The line end survives a line too long for the buffer.
+    if (line.len == sizeof line.buf) line.len--;
+    line.add('\n');
 }
 
 }  // namespace
 
 std::string session_log_line(const SessionLog& log, std::time_t end_time) {
-    std::string line = utc(log.start) + " " + utc(end_time);
-    line += " node=" + (log.node > 0 ? std::to_string(log.node) : std::string("-"));
-    line += " user=" + (log.user.empty() ? std::string("-") : quoted(log.user));
-    line += " boards=";
-    if (log.boards.empty()) line += "-";
-    for (size_t i = 0; i < log.boards.size(); i++) {
-        if (i > 0) line += ",";
-        line += std::to_string(log.boards[i]);
-    }
-    line += " end=";
-    line += end_name(log.end);
-    return line + "\n";
+    Line line;
+    build(line, log, end_time);
+    return std::string(line.buf, line.len);
 }
 
 bool session_log_write(SessionLog& log, std::time_t end_time) {
@@ -69,10 +140,11 @@ bool session_log_write(SessionLog& log, std::time_t end_time) {
     log.written = true;
     const int fd = open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const std::string line = session_log_line(log, end_time);
-    const ssize_t n = write(fd, line.data(), line.size());
+    Line line;
+    build(line, log, end_time);
+    const ssize_t n = write(fd, line.buf, line.len);
     close(fd);
-    return n == static_cast<ssize_t>(line.size());
+    return n == static_cast<ssize_t>(line.len);
 }
 
 std::string session_log_check(const std::string& path) {

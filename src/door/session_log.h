@@ -26,7 +26,8 @@ inline SessionLog g_session_log;
 std::string session_log_line(const SessionLog& log, std::time_t end_time);
 
 /// Appends the line to the log file once; later calls do nothing. Returns
-/// false when the file cannot be opened or written.
+/// false when the file cannot be opened or written. Safe in a signal
+/// handler while `log.boards` stays within the room reserved for it.
 bool session_log_write(SessionLog& log, std::time_t end_time);
 
 /// Opens the log file for appending to check that it can be, as the

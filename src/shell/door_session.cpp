@@ -19,6 +19,7 @@
 namespace {
 
 constexpr size_t kLongestBbsName = 30;  // as dialboard.conf allows
+constexpr size_t kBoardsLogged = 4096;  // advertisements read in one session that the log names
 
 DoorPlan refuse(int status, const std::string& line) {
     DoorPlan plan;
@@ -86,6 +87,33 @@ void arm_time_limit() {
     arm_next();
 }
 
+// The handlers the terminal set, which put it back and end the program.
+struct sigaction g_terminal_handlers[NSIG];
+
+// A signal that ends the session is logged before the terminal's handler
+// ends the program: a hang-up of the line as such, anything else as a
+// signal.
+void log_then_end(int sig) {
+    g_session_log.end = sig == SIGHUP ? SessionEnd::kHangUp : SessionEnd::kSignal;
+    session_log_write(g_session_log, std::time(nullptr));
+    const struct sigaction& next = g_terminal_handlers[sig];
+    if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN) {
+        next.sa_handler(sig);
+        return;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void log_signals() {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        struct sigaction sa {};
+        sa.sa_handler = log_then_end;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, &g_terminal_handlers[sig]);
+    }
+}
+
 void write_log(int status, void*) {
     if (status != 0 && g_session_log.end == SessionEnd::kHangUp)
         g_session_log.end = SessionEnd::kError;
@@ -140,7 +168,12 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
 }
 
 void door_begin() {
-    if (!g_session_log.path.empty()) on_exit(write_log, nullptr);
+    if (!g_session_log.path.empty()) {
+        // The signal handler reads the list: it must never move meanwhile.
+        g_session_log.boards.reserve(kBoardsLogged);
+        on_exit(write_log, nullptr);
+        log_signals();
+    }
     if (g_time_limit.active) {
         time_limit_start(g_time_limit, time_limit_now());
         arm_time_limit();

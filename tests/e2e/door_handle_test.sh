@@ -19,6 +19,7 @@ door32() {
 }
 cat >"$E2E_WORK/door.sh" <<DOOR
 #!/bin/sh
+echo \$\$ >'$E2E_WORK/door.pid'
 exec '$DIALBOARD' --dropfile='$E2E_WORK/DOOR32.SYS' --log='$LOG' --minute-seconds=1 "\$@"
 DOOR
 chmod +x "$E2E_WORK/door.sh"
@@ -59,6 +60,17 @@ drive handle "expect:Press any key to continue." "send: " "expect:Total number o
   "ends:1000" "status:0" || fail "hang-up on the handle"
 last_log | grep -q ' end=hang-up$' || fail "log line: $(last_log)"
 echo "ok ASCII caller and hang-up"
+
+# Ended by a signal on the list: still one line, saying so.
+rm -f "$E2E_WORK/on_list.out"
+drive handle "expect:Press any key to continue." "send: " "expect:Total number of BBS's" \
+  "save:$E2E_WORK/on_list.out" "ends:5000" &
+driver=$!
+wait_file "$E2E_WORK/on_list.out"
+kill -TERM "$(cat "$E2E_WORK/door.pid")"
+wait "$driver" || fail "the program did not end on SIGTERM"
+last_log | grep -q ' end=signal$' || fail "log line: $(last_log)"
+echo "ok signal"
 
 # Bad drop files: one line naming the file and line, status 2, nothing else.
 cd "$E2E_WORK/dir"
