@@ -129,6 +129,10 @@ void build(Line& line, const SessionLog& log, std::time_t end_time) {
 
 }  // namespace
 
+void session_log_board(SessionLog& log, int record) {
+    if (log.path.empty() || log.boards.size() < log.boards.capacity()) log.boards.push_back(record);
+}
+
 std::string session_log_line(const SessionLog& log, std::time_t end_time) {
     Line line;
     build(line, log, end_time);

@@ -22,6 +22,11 @@ struct SessionLog {
 
 inline SessionLog g_session_log;
 
+/// Notes that the advertisement of board `record` was read. With a log
+/// file, boards are named only while the room reserved for them lasts, so
+/// that the list never moves under a signal handler writing the line.
+void session_log_board(SessionLog& log, int record);
+
 /// The line for `log`, ended at `end_time`, with its line end.
 std::string session_log_line(const SessionLog& log, std::time_t end_time);
 

@@ -35,6 +35,17 @@ TEST(SessionLog, AppendsOnceAndKeepsWhatWasThere) {
     EXPECT_EQ(dir.read("sessions.log"), "earlier\n" + session_log_line(log, kStart));
 }
 
+TEST(SessionLog, BoardsReadAreNamedWithinTheRoomKeptForThem) {
+    SessionLog log;
+    log.path = "sessions.log";
+    log.boards.reserve(2);
+    const size_t room = log.boards.capacity();
+    for (size_t i = 0; i < room + 3; i++) session_log_board(log, static_cast<int>(i));
+    EXPECT_EQ(log.boards.size(), room);
+    EXPECT_EQ(log.boards.capacity(), room);  // never moved
+    EXPECT_EQ(log.boards.back(), static_cast<int>(room) - 1);
+}
+
 TEST(SessionLog, RefusesTheDirectorysOwnFilesAndUnwritablePlaces) {
     ScratchDir dir;
     EXPECT_EQ(session_log_check("sessions.log"), "");

@@ -80,9 +80,7 @@ void main_loop() {
     for (;;) {
         const ListCommand command = list_screen(page_number);
         if (!command.file.empty()) {
-            if (g_session_log.boards.size() < g_session_log.boards.capacity() ||
-                g_session_log.path.empty())
-                g_session_log.boards.push_back(command.record);
+            session_log_board(g_session_log, command.record);
             show_advertisement(command.file, command.record);
             continue;
         }
