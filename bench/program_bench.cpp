@@ -96,6 +96,27 @@ void run(const char* program, const std::string& sample, bool pty) {
     std::filesystem::remove_all(dir);
 }
 
+// A caller's whole visit as a door, in CP437: the introduction, the list,
+// two pages on, an advertisement, back, and the goodbye. What it costs on
+// a 2400-baud line (ten bits a byte).
+void caller_session(const char* program, const std::string& sample) {
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    Child c = start(program, dir, false);
+    size_t total = read_until(c, "Press any key to continue.").size();
+    for (const char* keys : {" ", "\x1b[6~", "\x1b[6~", "\r", " ", "\x1b"})
+        total += bytes_for(c, keys);
+    std::printf(
+        "%-22s a caller's visit (intro, list, two pages, an advertisement, goodbye): "
+        "%zu bytes, %.1f s at 2400 baud\n",
+        "door (pipes, cp437)", total, static_cast<double>(total) * 10 / 2400);
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +129,6 @@ int main(int argc, char** argv) {
     const std::string program = std::filesystem::absolute(argv[1]);
     run(program.c_str(), argv[2], true);
     run(program.c_str(), argv[2], false);
+    caller_session(program.c_str(), argv[2]);
     return 0;
 }

@@ -8,6 +8,8 @@
 //   pipes   standard input and output are two pipes
 //   socket  both are one end of a socket pair, as a telnet door gets
 //   pty     a pseudo-terminal of 80 x 25 in a UTF-8 locale
+//   handle  one end of a socket pair as descriptor 7, as a BBS hands a door
+//           its caller; standard input and output are /dev/null
 // The program runs in FOLDER. Each STEP is carried out in turn:
 //   expect:TEXT   the output (since the last TEXT found) shows TEXT within 10 s
 //   send:BYTES    BYTES are typed
@@ -133,6 +135,8 @@ void start(Session& s, const std::string& mode, const std::string& folder,
         link = Link::kSocket;
     else if (mode == "pty")
         link = Link::kPty;
+    else if (mode == "handle")
+        link = Link::kHandle;
     else if (mode != "pipes")
         fail("unknown mode " + mode);
     const ProgramLink p = program_start(link, folder, program, args);
@@ -261,7 +265,7 @@ void ends(Session& s, int ms) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: door_driver pipes|socket|pty FOLDER PROGRAM STEP...\n");
+        std::fprintf(stderr, "usage: door_driver pipes|socket|pty|handle FOLDER PROGRAM STEP...\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

@@ -42,7 +42,7 @@ ProgramLink program_start(Link link, const std::string& folder, const std::strin
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return failed("pipe", errno);
         p.to = in[1];
         p.from = out[0];
-    } else if (link == Link::kSocket) {
+    } else if (link == Link::kSocket || link == Link::kHandle) {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             return failed("socketpair", errno);
@@ -80,10 +80,18 @@ ProgramLink program_start(Link link, const std::string& folder, const std::strin
             setenv("LANG", "C.UTF-8", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
         }
-        dup2(in[0], 0);
-        dup2(out[1], 1);
+        if (link == Link::kHandle) {
+            dup2(in[0], kHandleFd);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            if (null > 2) close(null);
+        } else {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+        }
         for (int fd : {in[0], in[1], out[0], out[1]})
-            if (fd > 2) close(fd);
+            if (fd > 2 && !(link == Link::kHandle && fd == kHandleFd)) close(fd);
         signal(SIGPIPE, SIG_DFL);  // as a BBS would start it; the program sees to it
         execv(argv[0], argv.data());
         child_fails(report[1], 127);
@@ -92,7 +100,7 @@ ProgramLink program_start(Link link, const std::string& folder, const std::strin
     if (link == Link::kPipes) {
         close(in[0]);
         close(out[1]);
-    } else if (link == Link::kSocket) {
+    } else if (link == Link::kSocket || link == Link::kHandle) {
         close(in[0]);
     }
     int err = 0;

@@ -12,7 +12,12 @@ enum class Link {
     kPipes,   ///< standard input and output are two pipes
     kSocket,  ///< both are one end of a socket pair, as a telnet door gets
     kPty,     ///< a pseudo-terminal of 80 x 25 in a UTF-8 locale, the controlling one
+    kHandle,  ///< one end of a socket pair as descriptor 7, as a BBS hands a door its
+              ///< caller; standard input and output on /dev/null
 };
+
+/// The descriptor a kHandle program gets its caller on.
+inline constexpr int kHandleFd = 7;
 
 struct ProgramLink {
     pid_t pid = -1;

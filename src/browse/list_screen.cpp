@@ -43,8 +43,11 @@ void draw_header() {
     con_set_attr(pc_attr(kWhite, kBlue));
     con_clear();
     put_centered(2, "Dialboard");
-    put_centered(3, "Written by the Dialboard team for Quillhaven BBS");
-    put_centered(5, "Version with editor - For SysOp Use Only.");
+    put_centered_glyphs(3, g_program.texts.maker);
+    if (g_program.read_only)
+        put_centered_glyphs(5, g_program.texts.caller);
+    else
+        put_centered(5, "Version with editor - For SysOp Use Only.");
     char total[48];
     std::snprintf(total, sizeof total, "Total number of BBS's:  %i", directory_count());
     put_centered(6, total);
@@ -58,7 +61,7 @@ ListCommand empty_list() {
     put_centered(9, "Selection criteria too strict.");
     put_centered(10, "No BBS's selected.");
     put_centered(13, "Press S to select categories, or ESC to exit the program.");
-    put_centered(14, "Press A to add a new BBS.");
+    if (!g_program.read_only) put_centered(14, "Press A to add a new BBS.");
     for (;;) {
         const int key = std::tolower(con_read_key());
         if (key == 3 || key == 27 || key == 's' || key == 'a') return ListCommand{"", key, -1};
@@ -89,7 +92,8 @@ void draw_footer(const ListPage& p) {
             put_centered(23, "Press PG UP or PG DN to scroll through menu screens.");
     }
     put_centered(24, "Press S to select categories, or ESC to exit the program.");
-    put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
+    if (!g_program.read_only)
+        put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
 }
 
 void draw_page(ListPage& p) {
@@ -104,7 +108,7 @@ void draw_page(ListPage& p) {
 ListCommand board_command(const ListPage& p, int key) {
     const int record = p.record_at(g_program.cursor_slot);
     if (key == 'd' || key == 'e') return ListCommand{"", key, record};
-    return ListCommand{advertisement_file(record), 0, -1};
+    return ListCommand{advertisement_file(record), 0, record};
 }
 
 // ---- keys ------------------------------------------------------------------

@@ -39,7 +39,10 @@ Console& con() {
 // Sends bytes to the terminal; when the other side is gone the program
 // ends as it does at end of input.
 void send(std::string_view bytes) {
-    if (!term_write(con().term, bytes)) finish(0, true);
+    Console& c = con();
+    const bool sent = c.telnet_link.session ? term_write(c.term, telnet_wrap(c.telnet_link, bytes))
+                                            : term_write(c.term, bytes);
+    if (!sent) finish(0, true);
 }
 
 bool terminal_too_small() {
@@ -93,6 +96,29 @@ int pop_key() {
     return key;
 }
 
+// Takes bytes read from the link: over telnet, the protocol's commands are
+// answered and a new window size is taken; the rest are keys' bytes.
+void leave_terminal();
+
+// Bytes from a telnet session: the caller's data, replies to send, and a
+// window size perhaps.
+void take_telnet_input(std::string_view bytes) {
+    Console& c = con();
+    TelnetInput in = telnet_receive(c.telnet_link, bytes);
+    c.input += in.data;
+    if (!in.reply.empty() && !term_write(c.term, in.reply)) finish(0, true);
+    if (in.broken) {
+        leave_terminal();
+        finish(0, true);
+    }
+    if (in.resized) {
+        c.term.cols = in.cols;
+        c.term.rows = in.rows;
+        render_invalidate(c.renderer);
+        con_flush();
+    }
+}
+
 void restore_on_terminate() {
     term_restore(con().term);
     std::abort();
@@ -124,6 +150,12 @@ bool con_start(const ConsoleOptions& options) {
     // waiting a minute.
     if (const char* wait = std::getenv("DIALBOARD_WRITE_WAIT_MS"); wait && std::atoi(wait) > 0)
         c.term.write_wait_ms = std::atoi(wait);
+    if (options.telnet) {
+        // The telnet session takes commands out before the decoder, which
+        // then sees a 255 as the data byte it is: no filter of our own.
+        c.telnet = false;
+        if (!term_write(c.term, telnet_open(c.telnet_link))) finish(0, true);
+    }
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
     return true;
@@ -259,6 +291,10 @@ long read_input(int timeout_ms) {
     const long n = term_read(c.term, buf, sizeof buf, timeout_ms);
     if (n <= 0) return n;
     size_t kept = static_cast<size_t>(n);
+    if (c.telnet_link.session) {
+        take_telnet_input(std::string_view(reinterpret_cast<const char*>(buf), kept));
+        return n;
+    }
     if (c.telnet) kept = telnet_filter(c.telnet_state, buf, kept);
     c.input.append(reinterpret_cast<const char*>(buf), kept);
     return n;
@@ -280,6 +316,7 @@ int con_read_key() {
         if (!key) {
             // A refused character's bell goes out now, not with the next key.
             if (c.screen.bells > 0) con_flush();
+            if (c.on_wait) c.on_wait();
             int wait = c.input.empty() ? -1 : escape_wait;
             if (wait < 0 && c.idle_ms > 0)
                 wait = static_cast<int>(std::max<int64_t>(0, idle_at - term_now_ms()));

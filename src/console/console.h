@@ -17,6 +17,7 @@
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "console/telnet.h"
 #include "console/telnet_filter.h"
 #include "console/terminal.h"
 
@@ -50,6 +51,7 @@ struct ConsoleOptions {
     /// Called when an idle caller has not answered the notice; it ends the
     /// program (the goodbye screen). Null: the program ends with status 0.
     void (*idle_end)() = nullptr;
+    bool telnet = false;  ///< speak the telnet protocol on the descriptors
 };
 
 struct Console {
@@ -64,9 +66,11 @@ struct Console {
     int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
     void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
 
-    std::string input;          ///< bytes read and not yet decoded
-    std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
-    bool too_small = false;     ///< the terminal shows the size notice
+    std::string input;            ///< bytes read and not yet decoded
+    std::deque<uint8_t> ready;    ///< key values decoded and not yet returned
+    bool too_small = false;       ///< the terminal shows the size notice
+    TelnetLink telnet_link;       ///< the link speaks telnet (no session: it does not)
+    void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 
     int err_fd = 2;
     void (*on_exit)(int status, bool input_ended) = nullptr;

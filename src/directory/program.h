@@ -7,6 +7,15 @@
 
 #include "directory/directory.h"
 
+/// The texts that name the BBS running the program. Each install may set
+/// its own; these are the ones the program has always shown.
+struct SiteTexts {
+    std::string maker = "Written by the Dialboard team for Quillhaven BBS";
+    std::string bbs_name;  ///< "": Quillhaven BBS, as each screen has always put it
+    std::string phone = "(614) 555-0182";
+    std::string caller = "Version for callers - Read Only.";
+};
+
 struct Program {
     Directory directory;
     Selection selection;    ///< the user's choice; all zero: every board listed
@@ -14,6 +23,7 @@ struct Program {
     int previous_slot = 0;  ///< where the list's arrow was last drawn
     std::string init_path = "init";
     bool read_only = false;  ///< callers may browse but never change the directory
+    SiteTexts texts;
 };
 
 inline Program g_program;

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "directory/program.h"
+#include "shell/door_session.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
 
@@ -43,15 +44,19 @@ int main(int argc, char* argv[]) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
-    g_program.read_only = parsed.options.read_only;
-
     ConsoleOptions console;
     console.charset = parsed.options.charset;
     console.idle_seconds = parsed.options.idle_seconds;
-    console.idle_end = goodbye_screen;
+    console.idle_end = idle_goodbye;
+    if (const DoorPlan plan = door_prepare(parsed.options, console); !plan.run) {
+        dprintf(plan.caller_fd, "%s", plan.caller_line.c_str());
+        std::fputs(plan.err.c_str(), stderr);
+        return plan.status;
+    }
     if (!con_start(console)) {
         std::perror("dialboard: cannot set up the terminal");
         return 1;
     }
+    door_begin();
     main_loop();
 }

@@ -1,6 +1,9 @@
 #include "shell/main_loop.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -8,18 +11,13 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "directory/program.h"
+#include "door/session_log.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
 namespace {
-
-// Callers of a door may browse but never change the directory: the
-// editor's keys only say so, on the list, until the next key.
-void read_only_notice() {
-    notice_wait(0, 21, "This directory is read-only.  Press any key.");
-}
 
 bool is_editor_key(int key) {
     return key == 'a' || key == 'e' || key == 'd';
@@ -69,26 +67,41 @@ void show_introduction() {
     con_wait_key();
 }
 
-void show_advertisement(const std::string& file) {
+void show_advertisement(const std::string& file, int record) {
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_clear();
-    con_text_begin();
-    con_text_write("\n");
-    show_text_file(file.c_str());
+    // A board just added has no advertisement yet: a normal state, not
+    // a damaged copy of the program.
+    struct stat st {};
+    if (record >= 0 && record < directory_count() && stat(file.c_str(), &st) != 0 &&
+        errno == ENOENT) {
+        con_goto(1, 2);
+        con_write_glyphs(record_name(g_program.directory.records[static_cast<size_t>(record)]));
+        con_goto(1, 4);
+        con_write("No advertisement for this board yet.");
+    } else {
+        con_text_begin();
+        con_text_write("\n");
+        show_text_file(file.c_str());
+    }
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
     con_wait_key();
 }
 
 void goodbye_screen() {
+    // Time up and idle end through here too, and keep their own name.
+    if (g_session_log.end != SessionEnd::kTimeUp && g_session_log.end != SessionEnd::kIdle)
+        g_session_log.end = SessionEnd::kGoodbye;
     con_set_attr(pc_attr(kMagenta, kLightGrey));
     con_clear();
     put_centered(10, "Thank you for using Dialboard v1.0");
     put_centered(12, "Please make sure to send your new Adds to:");
+    const SiteTexts& texts = g_program.texts;
     con_set_color(kRed);
-    put_centered(14, "QUILLHAVEN BBS");
+    put_centered_glyphs(14, texts.bbs_name.empty() ? "QUILLHAVEN BBS" : texts.bbs_name);
     con_set_color(kBlue);
-    put_centered(16, kQuillhavenPhone);
+    put_centered_glyphs(16, texts.phone);
     put_centered(17, "1200-14400 baud support with v.32");
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_goto(1, 24);
@@ -99,6 +112,11 @@ void goodbye_screen() {
     con_exit(0);
 }
 
+void idle_goodbye() {
+    g_session_log.end = SessionEnd::kIdle;
+    goodbye_screen();
+}
+
 void main_loop() {
     g_program.selection = Selection{};
     show_introduction();
@@ -107,14 +125,13 @@ void main_loop() {
     for (;;) {
         const ListCommand command = list_screen(page_number);
         if (!command.file.empty()) {
-            show_advertisement(command.file);
+            session_log_board(g_session_log, command.record);
+            show_advertisement(command.file, command.record);
             continue;
         }
+        // Callers may browse but never change the directory.
         const int key = std::tolower(command.key);
-        if (g_program.read_only && is_editor_key(key)) {
-            read_only_notice();
-            continue;
-        }
+        if (g_program.read_only && is_editor_key(key)) continue;
         switch (key) {
             case kKeyCtrlC:
             case kKeyEscape: goodbye_screen();

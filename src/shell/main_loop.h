@@ -18,8 +18,12 @@ int load_directory();
 /// Clears the screen in the start-up attribute, shows `intro`, and waits for a key.
 void show_introduction();
 
-/// Shows a board's advertisement file and waits for a key.
-void show_advertisement(const std::string& file);
+/// Shows a board's advertisement file and waits for a key. When the file
+/// does not exist, a plain screen names board `record` and says so.
+void show_advertisement(const std::string& file, int record = -1);
 
 /// The goodbye screen; ends the program with status 0.
 [[noreturn]] void goodbye_screen();
+
+/// The goodbye screen for a caller who stopped answering, logged as idle.
+[[noreturn]] void idle_goodbye();

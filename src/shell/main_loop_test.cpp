@@ -32,7 +32,7 @@ TEST(Shell, GoodbyeScreen) {
     EXPECT_TRUE(centered_on(12, "Please make sure to send your new Adds to:"));
     EXPECT_TRUE(centered_on(14, "QUILLHAVEN BBS"));
     EXPECT_EQ(con_attr_at(34, 14), 0x74);
-    EXPECT_TRUE(centered_on(16, kQuillhavenPhone));
+    EXPECT_TRUE(centered_on(16, "(614) 555-0182"));
     EXPECT_EQ(con_attr_at(34, 16), 0x71);
     EXPECT_TRUE(centered_on(17, "1200-14400 baud support with v.32"));
     for (int row : {24, 25}) {
@@ -78,7 +78,7 @@ TEST(Shell, MissingFileScreen) {
     EXPECT_EQ(con_attr_at(33, 2), 0xCF);
     EXPECT_TRUE(centered_on(4, "This copy of the program is incomplete."));
     EXPECT_EQ(con_attr_at(22, 4), 0x4F);
-    EXPECT_NE(con_row_text(5).find("Call Quillhaven BBS at " + std::string(kQuillhavenPhone) +
+    EXPECT_NE(con_row_text(5).find(std::string("Call Quillhaven BBS at (614) 555-0182") +
                                    " for an update."),
               std::string::npos);
     EXPECT_NE(con_row_text(8).find("May bad things happen to the person who removed the files."),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -25,29 +26,47 @@ constexpr std::string_view kHelp =
     "                       auto is UTF-8 when standard output is a terminal and\n"
     "                       the locale's codeset is UTF-8, and CP437 otherwise\n"
     "                       (a BBS door's socket or pipe)\n"
-    "      --read-only      browse only: A, E and D change nothing and init is\n"
-    "                       never written (for callers of a door)\n"
+    "      --read-only      browse only: A, E and D do nothing and init is never\n"
+    "                       written (for callers of a door)\n"
     "      --idle=TIME      let a caller go after TIME without a key (90, 90s,\n"
     "                       5m, 1h; at most 24h; 0 never): a notice on row 25,\n"
     "                       then a minute on (or TIME, if shorter) the goodbye\n"
     "                       screen; 5m when standard input is not a terminal\n"
     "                       (a door), never on a terminal\n"
+    "      --telnet         speak the telnet protocol on standard input and\n"
+    "                       output (served by inetd, systemd or socat)\n"
+    "      --dropfile=PATH  take the caller's details from the BBS's DOOR32.SYS\n"
+    "                       or DORINFO1.DEF: its socket handle, time left, node\n"
+    "                       and name; callers browse only, as with --read-only\n"
+    "      --sysop          with --dropfile, keep the editor open\n"
+    "      --log=FILE       append one line per session to FILE\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 when the session ends (a hang-up too), 1 when init cannot\n"
-    "be opened or the terminal cannot be set up, 2 for bad usage.\n";
+    "\n"
+    "An optional dialboard.conf in DIRECTORY names the BBS on the screens.\n"
+    "\n"
+    "Exit status: 0 when the session ends (a hang-up, or the caller's time up,\n"
+    "too), 1 when init cannot be opened or the terminal cannot be set up, 2 for\n"
+    "bad usage or a bad drop file, dialboard.conf or log file.\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
 // Values for the options that have no short form.
-enum { kCharset = 256, kReadOnly, kIdle };
+enum { kCharset = 256, kReadOnly, kIdle, kTelnet, kDropfile, kSysop, kLog, kMinuteSeconds };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, kCharset},
     {"read-only", no_argument, nullptr, kReadOnly},
     {"idle", required_argument, nullptr, kIdle},
+    {"telnet", no_argument, nullptr, kTelnet},
+    {"dropfile", required_argument, nullptr, kDropfile},
+    {"sysop", no_argument, nullptr, kSysop},
+    {"log", required_argument, nullptr, kLog},
+    // For tests only, and so not in the help: a minute of the caller's
+    // time lasts this many seconds.
+    {"minute-seconds", required_argument, nullptr, kMinuteSeconds},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -153,6 +172,24 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                     return usage_error("invalid idle time '" + std::string(optarg) +
                                        "' (use seconds, or 90s, 5m, 1h; at most 24h; 0 never)");
                 break;
+            case kTelnet: p.options.telnet = true; break;
+            case kDropfile:
+                if (*optarg == '\0') return usage_error("option '--dropfile' needs a value");
+                p.options.dropfile = optarg;
+                break;
+            case kSysop: p.options.sysop = true; break;
+            case kLog:
+                if (*optarg == '\0') return usage_error("option '--log' needs a value");
+                p.options.log = optarg;
+                break;
+            case kMinuteSeconds: {
+                char* end = nullptr;
+                const double v = std::strtod(optarg, &end);
+                if (*optarg == '\0' || *end != '\0' || !(v > 0 && v <= 60))
+                    return usage_error("bad length of a minute '" + std::string(optarg) + "'");
+                p.options.minute = v;
+                break;
+            }
             case kCharset:
                 if (!charset_from_name(optarg, p.options.charset))
                     return usage_error("unknown charset '" + std::string(optarg) +

@@ -16,6 +16,11 @@ struct Options {
     bool read_only = false;
     /// --idle in seconds; 0 never; kIdleAuto leaves it to the console.
     int idle_seconds = kIdleAuto;
+    bool telnet = false;   ///< speak telnet on the link
+    std::string dropfile;  ///< the BBS's DOOR32.SYS or DORINFO1.DEF; "" for none
+    bool sysop = false;    ///< with a drop file: the editor stays open
+    std::string log;       ///< the session log; "" for none
+    double minute = 60;    ///< seconds in a minute of the caller's time (tests shorten it)
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

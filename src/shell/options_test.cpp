@@ -113,6 +113,18 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          2,
          "",
          usage("option '--read-only' takes no value")},
+        {"--dropfile empty", {"--dropfile="}, 2, "", usage("option '--dropfile' needs a value")},
+        {"--log empty", {"--log="}, 2, "", usage("option '--log' needs a value")},
+        {"--telnet given a value",
+         {"--telnet=yes"},
+         2,
+         "",
+         usage("option '--telnet' takes no value")},
+        {"a minute of no length",
+         {"--minute-seconds=0"},
+         2,
+         "",
+         usage("bad length of a minute '0'")},
         {"two directories", {"a", "b"}, 2, "", usage("extra operand 'b'")},
         {"two directories, one after --", {"a", "--", "b"}, 2, "", usage("extra operand 'b'")},
     };
@@ -171,6 +183,22 @@ TEST(Options, IdleTime) {
         }
     }
     EXPECT_EQ(parse({}).options.idle_seconds, kIdleAuto);
+}
+
+TEST(Options, TheDoorsOptions) {
+    const ParsedOptions p = parse({"--telnet", "--dropfile=/bbs/node3/door32.sys", "--sysop",
+                                   "--log", "/var/log/dialboard.log", "--minute-seconds=0.5"});
+    ASSERT_TRUE(p.run) << p.err;
+    EXPECT_TRUE(p.options.telnet);
+    EXPECT_EQ(p.options.dropfile, "/bbs/node3/door32.sys");
+    EXPECT_TRUE(p.options.sysop);
+    EXPECT_EQ(p.options.log, "/var/log/dialboard.log");
+    EXPECT_EQ(p.options.minute, 0.5);
+    const ParsedOptions plain = parse({});
+    EXPECT_FALSE(plain.options.telnet);
+    EXPECT_EQ(plain.options.minute, 60);
+    // The tests' shorter minute is no option for a SysOp.
+    EXPECT_EQ(parse({"--help"}).out.find("minute-seconds"), std::string::npos);
 }
 
 TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
@@ -243,27 +271,15 @@ struct Folder : ScratchDir {
     }
 };
 
-TEST(ReadOnly, TheEditorsKeysShowTheNoticeUntilTheNextKey) {
-    const std::string notice = "This directory is read-only.  Press any key.";
+TEST(ReadOnly, TheEditorsKeysLeaveTheListAsItIs) {
     for (int key : {'a', 'e', 'd'}) {
         SCOPED_TRACE(static_cast<char>(key));
-        {
-            Folder folder(true);
-            push_keys({' ', key});
-            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // waiting on the notice
-            EXPECT_TRUE(centered_on(21, notice));
-            // Light red on the list's blue.
-            EXPECT_EQ(con_attr_at(centered_column(notice), 21), 0x1C);
-            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");  // over the list, which stays
-            EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
-        }
-        {
-            Folder folder(true);
-            push_keys({' ', key, 'x'});
-            EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list
-            EXPECT_EQ(con_row_text(21), std::string(80, ' '));
-            EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
-        }
+        Folder folder(true);
+        push_keys({' ', key});
+        EXPECT_TRUE(run_until_exit(main_loop).input_ended);  // back on the list, no prompt
+        EXPECT_EQ(con_row_text(21), std::string(80, ' '));
+        EXPECT_EQ(con_row_text(9).substr(4, 9), "Board 000");
+        EXPECT_TRUE(centered_on(22, "Use the arrow keys to move the cursor."));
     }
 }
 

@@ -7,6 +7,11 @@ void put_centered(int row, std::string_view text) {
     con_write(text);
 }
 
+void put_centered_glyphs(int row, std::string_view text) {
+    con_goto(41 - static_cast<int>(text.size()) / 2, row);
+    con_write_glyphs(text);
+}
+
 void put_notice(int col, int row, std::string_view text) {
     con_set_color(kLightRed);
     if (col == 0)

@@ -10,6 +10,9 @@
 /// Writes `text` on `row`, starting in column 41 - length / 2.
 void put_centered(int row, std::string_view text);
 
+/// As put_centered, each byte drawn as its glyph: for texts from files.
+void put_centered_glyphs(int row, std::string_view text);
+
 /// Writes `text` in light red at (col, row), or centred on `row` when `col`
 /// is 0. The colour is white afterwards, for what the screen writes next.
 void put_notice(int col, int row, std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/palette.h"
+#include "directory/program.h"
 #include "ui/draw.h"
 
 bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
@@ -50,6 +51,8 @@ void show_missing_file() {
     put_centered(2, "FILE READ ERROR!");
     con_set_attr(pc_attr(kWhite, kRed));
     put_centered(4, "This copy of the program is incomplete.");
-    put_centered(5, "Call Quillhaven BBS at " + std::string(kQuillhavenPhone) + " for an update.");
+    const SiteTexts& texts = g_program.texts;
+    const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
+    put_centered_glyphs(5, "Call " + bbs + " at " + texts.phone + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");
 }

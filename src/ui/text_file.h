@@ -9,9 +9,6 @@
 
 #include "directory/data_file.h"
 
-/// The telephone number of Quillhaven BBS, which collects new advertisements.
-inline constexpr std::string_view kQuillhavenPhone = "(614) 555-0182";
-
 /// An open text file, read as DOS reads text files: CRs dropped, the first
 /// Ctrl+Z is the end of the file.
 struct TextReader {

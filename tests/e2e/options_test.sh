@@ -2,7 +2,7 @@
 # The command line as a user meets it in a shell: --help, --version and bad
 # usage answer at once with the right status and leave the terminal as it
 # was; a directory given with -C or as the operand is where the program
-# runs; --read-only keeps the editor shut; --charset picks the bytes sent.
+# runs; --read-only keeps the editor shut (A, E and D do nothing); --charset picks the bytes sent.
 source "$(dirname "$0")/lib.sh"
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
@@ -64,13 +64,13 @@ screen_text | grep -q '^\$ stty -g' || fail "the screen was cleared"
 # ---- -C DIR and --read-only --------------------------------------------------
 type_line "clear; $(screen_line readonly --read-only -C dir)"
 past_introduction
+wait_for "Version for callers - Read Only."
+list=$(screen_text)
 for key in a e d; do
-  keys "$key"
-  wait_for "This directory is read-only."
-  [ "$(row 21 | sed 's/^ *//; s/ *$//')" = "This directory is read-only.  Press any key." ] ||
-    fail "the notice is not on row 21: $(row 21)"
-  keys y
-  wait_gone "This directory is read-only."
+  keys "$key" Down
+  wait_until "the arrow to move after $key" -- test "$(row 10 | cut -c2-4)" = "-->"
+  keys Up
+  wait_until "the list as it was after $key" -- test "$(screen_text)" = "$list"
 done
 keys Escape
 [ "$(status readonly)" = 0 ] || fail "read-only: exit status $(status readonly)"

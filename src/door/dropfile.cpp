@@ -1,0 +1,157 @@
+#include "door/dropfile.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Splits on LF, dropping a CR before it: drop files come from DOS-born
+// packages as often as from Unix ones.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// A whole number, perhaps followed by text where the format allows it
+// ("38400 BAUD,N,8,1"). False when it does not start with one.
+bool leading_number(const std::string& s, long& value, bool whole) {
+    const std::string t = trimmed(s);
+    const char* end = t.data() + t.size();
+    const auto [p, ec] = std::from_chars(t.data(), end, value);
+    if (ec != std::errc() || p == t.data()) return false;
+    return !whole || p == end;
+}
+
+struct Reader {
+    const std::string& name;
+    const std::vector<std::string>& lines;
+    std::string error;
+
+    bool fail(size_t line, const std::string& why) {
+        if (error.empty()) error = name + " line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+    bool text(size_t line, const char* what, std::string& out) {
+        if (line > lines.size()) return fail(line, std::string("missing (") + what + ")");
+        out = trimmed(lines[line - 1]);
+        return true;
+    }
+    bool number(size_t line, const char* what, long low, long high, long& out, bool whole = true) {
+        std::string t;
+        if (!text(line, what, t)) return false;
+        if (!leading_number(t, out, whole))
+            return fail(line, std::string(what) + " '" + t + "' is not a number");
+        if (out < low || out > high)
+            return fail(line, std::string(what) + " " + std::to_string(out) + " is out of range");
+        return true;
+    }
+    bool number(size_t line, const char* what, long low, long high, int& out) {
+        long v = 0;
+        if (!number(line, what, low, high, v)) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+};
+
+constexpr long kMaxMinutes = 24L * 60 * 366;
+
+bool read_door32(Reader& r, DropFile& d) {
+    long emulation = 0;
+    long record = 0;
+    return r.number(1, "comm type", 0, 2, d.comm_type) &&
+           r.number(2, "handle", 0, 1 << 20, d.handle) &&
+           r.number(3, "baud", 0, 1L << 30, d.baud) && r.text(4, "BBS name", d.bbs_name) &&
+           r.number(5, "user record", 0, 1L << 30, record) && r.text(6, "real name", d.real_name) &&
+           r.text(7, "alias", d.alias) && r.number(8, "security level", 0, 1L << 30, d.security) &&
+           r.number(9, "minutes left", 0, kMaxMinutes, d.minutes_left) &&
+           r.number(10, "emulation", 0, 4, emulation) && r.number(11, "node", 0, 1 << 20, d.node) &&
+           (d.ansi = emulation != 0, true);
+}
+
+bool read_dorinfo(Reader& r, DropFile& d) {
+    std::string sysop_first, sysop_last, port, first, last, location;
+    long networked = 0, graphics = 0;
+    if (!(r.text(1, "BBS name", d.bbs_name) && r.text(2, "sysop's first name", sysop_first) &&
+          r.text(3, "sysop's last name", sysop_last) && r.text(4, "port", port) &&
+          r.number(5, "baud", 0, 1L << 30, d.baud, false) &&
+          r.number(6, "network flag", 0, 1L << 30, networked) &&
+          r.text(7, "user's first name", first) && r.text(8, "user's last name", last) &&
+          r.text(9, "location", location) && r.number(10, "graphics mode", 0, 3, graphics) &&
+          r.number(11, "security level", 0, 1L << 30, d.security) &&
+          r.number(12, "minutes left", 0, kMaxMinutes, d.minutes_left)))
+        return false;
+    d.real_name = trimmed(first + " " + last);
+    d.alias = d.real_name;
+    d.ansi = graphics != 0;
+    return true;
+}
+
+// DOOR32.SYS opens with three numbers (comm type, handle, baud); a
+// DORINFO1.DEF with the BBS's name and two of its sysop's.
+bool looks_like_door32(const std::vector<std::string>& lines) {
+    long v = 0;
+    return !lines.empty() && leading_number(lines[0], v, true) && v >= 0 && v <= 2 &&
+           (lines.size() < 2 || leading_number(lines[1], v, true));
+}
+
+}  // namespace
+
+DropFileResult dropfile_parse(const std::string& name, const std::string& text) {
+    DropFileResult result;
+    const std::vector<std::string> lines = split_lines(text);
+    Reader r{name, lines, ""};
+    if (looks_like_door32(lines)) {
+        result.drop.format = DropFormat::kDoor32;
+        result.ok = read_door32(r, result.drop);
+    } else {
+        result.drop.format = DropFormat::kDorinfo;
+        result.ok = read_dorinfo(r, result.drop);
+    }
+    if (result.ok && result.drop.format == DropFormat::kDoor32 && result.drop.comm_type != 2)
+        result.drop.handle = -1;  // a handle only means something for a socket
+    result.error = r.error;
+    return result;
+}
+
+DropFileResult dropfile_read(const std::string& path) {
+    DropFileResult result;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        result.error = path + ": " + std::strerror(errno);
+        return result;
+    }
+    std::string text;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 16))
+        text.append(buf, n);
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (error != 0) {
+        result.error = path + ": " + std::strerror(error);
+        return result;
+    }
+    return dropfile_parse(path, text);
+}
+
+bool dropfile_handle_open(int fd) {
+    return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}

@@ -1,0 +1,169 @@
+#include "door/session_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string_view>
+
+namespace {
+
+// The line is built without allocating, so that it can be written from a
+// signal handler as well: a fixed buffer, and no library call that is not
+// safe there.
+struct Line {
+    char buf[2048];
+    size_t len = 0;
+    void add(char c) {
+        if (len < sizeof buf) buf[len++] = c;
+    }
+    void add(std::string_view s) {
+        for (char c : s) add(c);
+    }
+    void number(long v, int width = 1) {
+        char digits[24];
+        int n = 0;
+        const bool negative = v < 0;
+        unsigned long u =
+            negative ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u > 0 && n < 24);
+        if (negative) add('-');
+        for (int i = n; i < width; i++) add('0');
+        while (n > 0) add(digits[--n]);
+    }
+};
+
+// Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm):
+// gmtime is not safe in a signal handler.
+void add_utc(Line& line, std::time_t t) {
+    long days = static_cast<long>(t / 86400);
+    long secs = static_cast<long>(t % 86400);
+    if (secs < 0) {
+        secs += 86400;
+        days--;
+    }
+    const long z = days + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const long day = doy - (153 * mp + 2) / 5 + 1;
+    const long month = mp < 10 ? mp + 3 : mp - 9;
+    const long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    line.number(year, 4);
+    line.add('-');
+    line.number(month, 2);
+    line.add('-');
+    line.number(day, 2);
+    line.add('T');
+    line.number(secs / 3600, 2);
+    line.add(':');
+    line.number(secs / 60 % 60, 2);
+    line.add(':');
+    line.number(secs % 60, 2);
+    line.add('Z');
+}
+
+const char* end_name(SessionEnd end) {
+    switch (end) {
+        case SessionEnd::kGoodbye: return "goodbye";
+        case SessionEnd::kHangUp: return "hang-up";
+        case SessionEnd::kIdle: return "idle";
+        case SessionEnd::kTimeUp: return "time-up";
+        case SessionEnd::kSignal: return "signal";
+        case SessionEnd::kError: return "error";
+    }
+    return "?";
+}
+
+// A name comes from the BBS's drop file: it is quoted, and nothing in it
+// can break the line or the quoting.
+void add_quoted(Line& line, const std::string& s) {
+    line.add('"');
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            line.add('\\');
+            line.add(static_cast<char>(c));
+        } else if (c < 32 || c == 127) {
+            line.add('?');
+        } else {
+            line.add(static_cast<char>(c));
+        }
+    }
+    line.add('"');
+}
+
+void build(Line& line, const SessionLog& log, std::time_t end_time) {
+    add_utc(line, log.start);
+    line.add(' ');
+    add_utc(line, end_time);
+    line.add(" node=");
+    if (log.node > 0)
+        line.number(log.node);
+    else
+        line.add('-');
+    line.add(" user=");
+    if (log.user.empty())
+        line.add('-');
+    else
+        add_quoted(line, log.user);
+    line.add(" boards=");
+    if (log.boards.empty()) line.add('-');
+    for (size_t i = 0; i < log.boards.size(); i++) {
+        if (i > 0) line.add(',');
+        line.number(log.boards[i]);
+    }
+    line.add(" end=");
+    line.add(end_name(log.end));
+    // The line end survives a line too long for the buffer.
+    if (line.len == sizeof line.buf) line.len--;
+    line.add('\n');
+}
+
+}  // namespace
+
+void session_log_board(SessionLog& log, int record) {
+    if (log.path.empty() || log.boards.size() < log.boards.capacity()) log.boards.push_back(record);
+}
+
+std::string session_log_line(const SessionLog& log, std::time_t end_time) {
+    Line line;
+    build(line, log, end_time);
+    return std::string(line.buf, line.len);
+}
+
+bool session_log_write(SessionLog& log, std::time_t end_time) {
+    if (log.path.empty() || log.written) return true;
+    log.written = true;
+    const int fd = open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    Line line;
+    build(line, log, end_time);
+    const ssize_t n = write(fd, line.buf, line.len);
+    close(fd);
+    return n == static_cast<ssize_t>(line.len);
+}
+
+std::string session_log_check(const std::string& path) {
+    // Checked in the directory the program runs in, so that no slip of the
+    // SysOp's can turn a log line into part of a board's file.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    static const std::regex kDirectoryFile(
+        R"(init|intro|dialboard\.conf|select\.[0-9]+|file[0-9]{4})", std::regex::icase);
+    if (!ec && full.parent_path() == fs::current_path(ec) &&
+        std::regex_match(full.filename().string(), kDirectoryFile))
+        return path + ": is one of the directory's own files";
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    close(fd);
+    return "";
+}

@@ -1,0 +1,40 @@
+// One line per session appended to the SysOp's log (--log=FILE): when it
+// began and ended, who called from which node, which boards they read and
+// how the session ended. The line goes out in one write to a file opened
+// with O_APPEND, so that sessions on many nodes never interleave.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+enum class SessionEnd { kGoodbye, kHangUp, kIdle, kTimeUp, kSignal, kError };
+
+struct SessionLog {
+    std::string path;  ///< "": no log
+    std::time_t start = 0;
+    int node = 0;                          ///< 0: not known
+    std::string user;                      ///< "": not known
+    std::vector<int> boards;               ///< record numbers of the advertisements read, in order
+    SessionEnd end = SessionEnd::kHangUp;  ///< what ends it unless something says otherwise
+    bool written = false;
+};
+
+inline SessionLog g_session_log;
+
+/// Notes that the advertisement of board `record` was read. With a log
+/// file, boards are named only while the room reserved for them lasts, so
+/// that the list never moves under a signal handler writing the line.
+void session_log_board(SessionLog& log, int record);
+
+/// The line for `log`, ended at `end_time`, with its line end.
+std::string session_log_line(const SessionLog& log, std::time_t end_time);
+
+/// Appends the line to the log file once; later calls do nothing. Returns
+/// false when the file cannot be opened or written. Safe in a signal
+/// handler while `log.boards` stays within the room reserved for it.
+bool session_log_write(SessionLog& log, std::time_t end_time);
+
+/// Opens the log file for appending to check that it can be, as the
+/// program starts: "" when it can, or why not.
+std::string session_log_check(const std::string& path);

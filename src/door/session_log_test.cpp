@@ -1,0 +1,61 @@
+#include "door/session_log.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace {
+
+constexpr std::time_t kStart = 1700000000;  // 2023-11-14T22:13:20Z
+
+TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
+    SessionLog log;
+    log.start = kStart;
+    EXPECT_EQ(session_log_line(log, kStart + 65),
+              "2023-11-14T22:13:20Z 2023-11-14T22:14:25Z node=- user=- boards=- end=hang-up\n");
+    log.node = 3;
+    log.user = "Jane \"JC\" Caller\r\n\x1b[2J";
+    log.boards = {12, 40, 12};
+    log.end = SessionEnd::kTimeUp;
+    EXPECT_EQ(
+        session_log_line(log, kStart),
+        "2023-11-14T22:13:20Z 2023-11-14T22:13:20Z node=3 user=\"Jane \\\"JC\\\" Caller???[2J\" "
+        "boards=12,40,12 end=time-up\n");
+}
+
+TEST(SessionLog, AppendsOnceAndKeepsWhatWasThere) {
+    ScratchDir dir;
+    dir.write("sessions.log", "earlier\n");
+    SessionLog log;
+    log.path = "sessions.log";
+    log.start = kStart;
+    log.end = SessionEnd::kGoodbye;
+    EXPECT_TRUE(session_log_write(log, kStart));
+    EXPECT_TRUE(session_log_write(log, kStart + 1));  // a second way out writes nothing more
+    EXPECT_EQ(dir.read("sessions.log"), "earlier\n" + session_log_line(log, kStart));
+}
+
+TEST(SessionLog, BoardsReadAreNamedWithinTheRoomKeptForThem) {
+    SessionLog log;
+    log.path = "sessions.log";
+    log.boards.reserve(2);
+    const size_t room = log.boards.capacity();
+    for (size_t i = 0; i < room + 3; i++) session_log_board(log, static_cast<int>(i));
+    EXPECT_EQ(log.boards.size(), room);
+    EXPECT_EQ(log.boards.capacity(), room);  // never moved
+    EXPECT_EQ(log.boards.back(), static_cast<int>(room) - 1);
+}
+
+TEST(SessionLog, RefusesTheDirectorysOwnFilesAndUnwritablePlaces) {
+    ScratchDir dir;
+    EXPECT_EQ(session_log_check("sessions.log"), "");
+    for (const char* name : {"init", "INTRO", "select.0", "file0012", "./dialboard.conf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(session_log_check(name),
+                  std::string(name) + ": is one of the directory's own files");
+    }
+    EXPECT_EQ(dir.read("init"), "<missing>");
+    EXPECT_EQ(session_log_check("no/such/dir/log"), "no/such/dir/log: No such file or directory");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The BBS's own texts, read from an optional `dialboard.conf` in the
+// directory, so that each install names its own BBS rather than ours.
+//
+//   [bbs]
+//   name   = the BBS named on the goodbye and missing-file screens
+//   phone  = its telephone number, on the same screens
+//   maker  = the maker's line on the list
+//   caller = the line callers see on the list in place of the editor's
+#pragma once
+
+#include <string>
+
+#include "directory/program.h"
+
+struct SiteConfigResult {
+    bool ok = true;
+    std::string error;  ///< "FILE line N: why", without a line end
+};
+
+/// Reads `path` into `texts`, keys it leaves unset keeping their values.
+/// A file that does not exist is no error; an unknown key, a bad line or a
+/// value too long for its screen is, naming the file and the line.
+SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts);

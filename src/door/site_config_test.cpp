@@ -1,0 +1,66 @@
+#include "door/site_config.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace {
+
+TEST(SiteConfig, SetsTheTextsItNamesAndKeepsTheRest) {
+    ScratchDir dir;
+    dir.write("dialboard.conf",
+              "; our board\r\n"
+              "[bbs]\r\n"
+              "name = Harbor Lights BBS\r\n"
+              "phone=(555) 010-2000\n"
+              "caller = Welcome, caller - browse away\n");
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(texts.bbs_name, "Harbor Lights BBS");
+    EXPECT_EQ(texts.phone, "(555) 010-2000");
+    EXPECT_EQ(texts.caller, "Welcome, caller - browse away");
+    EXPECT_EQ(texts.maker, SiteTexts{}.maker);
+}
+
+TEST(SiteConfig, NoFileLeavesEveryText) {
+    ScratchDir dir;
+    SiteTexts texts;
+    EXPECT_TRUE(site_config_read("dialboard.conf", texts).ok);
+    EXPECT_EQ(texts.maker, SiteTexts{}.maker);
+    EXPECT_EQ(texts.phone, SiteTexts{}.phone);
+    EXPECT_EQ(texts.bbs_name, "");
+}
+
+TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
+    struct Row {
+        const char* note;
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {"unknown key", "[bbs]\nname = X\ncolour = red\n",
+         "dialboard.conf line 3: unknown key 'colour'"},
+        {"a line that is no key", "[bbs]\nname = X\n\njust words\n",
+         "dialboard.conf line 4: not a [section] or key = value"},
+        {"a key before any section", "name = X\n[bbs]\n",
+         "dialboard.conf line 1: 'name' outside the [bbs] section"},
+        {"unknown section", "[bbs]\n[modem]\nspeed = 2400\n",
+         "dialboard.conf line 3: unknown section [modem]"},
+        {"a name too long for the screens", "[bbs]\nname = " + std::string(31, 'n') + "\n",
+         "dialboard.conf line 2: 'name' is longer than 30 characters"},
+        {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
+         "dialboard.conf line 3: not a [section] or key = value"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir dir;
+        dir.write("dialboard.conf", r.text);
+        SiteTexts texts;
+        const SiteConfigResult got = site_config_read("dialboard.conf", texts);
+        EXPECT_FALSE(got.ok);
+        EXPECT_EQ(got.error, r.error);
+        EXPECT_EQ(texts.bbs_name, "");
+    }
+}
+
+}  // namespace

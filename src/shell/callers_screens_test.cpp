@@ -1,0 +1,124 @@
+// The screens as a BBS's callers see them, and the texts a site sets.
+#include <gtest/gtest.h>
+
+#include "browse/list_screen.h"
+#include "fixtures.h"
+#include "shell/main_loop.h"
+#include "ui/draw.h"
+#include "ui/text_file.h"
+
+namespace {
+
+// A directory of `boards` boards, files written as the test needs.
+struct Site : ScratchDir {
+    explicit Site(int boards, bool read_only) {
+        fixture_program(0);
+        g_program.read_only = read_only;
+        std::string init{static_cast<char>(boards), 0};
+        for (int i = 0; i < boards; i++) {
+            std::string record(47, '\0');
+            record.replace(0, 9, fixture_name(i));
+            init += record;
+        }
+        write("init", init);
+        write("intro", "Welcome\r\n");
+    }
+    // The texts are program-wide: the next test must not see these.
+    ~Site() { g_program = Program{}; }
+};
+
+std::vector<std::string> screen_rows() {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; row++) rows.push_back(con_row_text(row));
+    return rows;
+}
+
+TEST(CallersScreens, TheListShowsTheCallersLineAndNoEditingLine) {
+    Site site(3, true);
+    g_program.texts.caller = "Callers welcome";
+    push_keys(" ");
+    EXPECT_TRUE(run_until_exit(main_loop).input_ended);
+    EXPECT_TRUE(centered_on(5, "Callers welcome"));
+    EXPECT_EQ(con_row_text(25), std::string(80, ' '));
+    EXPECT_TRUE(centered_on(24, "Press S to select categories, or ESC to exit the program."));
+}
+
+TEST(CallersScreens, AddEditAndDeleteDoNothing) {
+    // What the list shows after the introduction is what it shows after
+    // each editor key, and init is the same.
+    std::vector<std::string> list;
+    {
+        Site site(3, true);
+        push_keys(" ");
+        run_until_exit(main_loop);
+        list = screen_rows();
+    }
+    for (const char* keys : {" a", " e", " d", " A", " E", " D"}) {
+        SCOPED_TRACE(keys);
+        Site site(3, true);
+        const std::string before = site.read("init");
+        push_keys(keys);
+        EXPECT_TRUE(run_until_exit(main_loop).input_ended);
+        EXPECT_EQ(screen_rows(), list);
+        EXPECT_EQ(site.read("init"), before);
+    }
+}
+
+TEST(CallersScreens, AnEmptySelectionOffersNoAdding) {
+    Site site(0, true);
+    push_keys(" ");
+    run_until_exit(main_loop);
+    EXPECT_TRUE(centered_on(10, "No BBS's selected."));
+    EXPECT_EQ(con_row_text(14), std::string(80, ' '));
+}
+
+TEST(CallersScreens, ABoardWithoutAnAdvertisementSaysSoPlainly) {
+    Site site(3, false);
+    g_program.directory.records.clear();
+    load_directory();
+    push_keys("x");
+    show_advertisement("file0001", 1);
+    EXPECT_EQ(con_row_text(2).substr(0, 10), "Board 001 ");
+    EXPECT_EQ(con_row_text(4).substr(0, 37), "No advertisement for this board yet. ");
+    EXPECT_EQ(con_attr_at(1, 4), 0x07);
+    EXPECT_TRUE(centered_on(25, "Press any key to return to menu."));
+    for (int row = 1; row <= 24; row++)
+        EXPECT_EQ(con_row_text(row).find("FILE READ ERROR"), std::string::npos);
+
+    // A missing introduction is still a damaged copy.
+    std::remove("intro");
+    push_keys("x");
+    show_introduction();
+    EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
+}
+
+TEST(SiteTexts, WithoutASiteFileTheScreensAreAsEver) {
+    Site site(3, false);
+    push_keys(" ");
+    run_until_exit(main_loop);
+    EXPECT_TRUE(centered_on(3, "Written by the Dialboard team for Quillhaven BBS"));
+    EXPECT_TRUE(centered_on(5, "Version with editor - For SysOp Use Only."));
+    EXPECT_TRUE(centered_on(25, "Press A to add a new BBS, or E to edit, or D to delete."));
+}
+
+TEST(SiteTexts, NameTheSitesBbsOnEveryScreenAsGlyphs) {
+    Site site(3, false);
+    g_program.texts.maker = "Kept by \x07Sam\x1b[2J";
+    g_program.texts.bbs_name = "Harbor Lights";
+    g_program.texts.phone = "(555) 010-2000";
+    push_keys(" ");
+    run_until_exit(main_loop);
+    // Control bytes are shown as their glyphs, never acted on.
+    EXPECT_TRUE(centered_on(3, "Kept by \x07Sam\x1b[2J"));
+    EXPECT_EQ(g_console.screen.bells, 0);
+
+    run_until_exit(goodbye_screen);
+    EXPECT_TRUE(centered_on(14, "Harbor Lights"));
+    EXPECT_EQ(con_attr_at(centered_column("Harbor Lights"), 14), 0x74);
+    EXPECT_TRUE(centered_on(16, "(555) 010-2000"));
+
+    show_missing_file();
+    EXPECT_TRUE(centered_on(5, "Call Harbor Lights at (555) 010-2000 for an update."));
+}
+
+}  // namespace

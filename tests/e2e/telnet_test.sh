@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Served by socat on the loopback with --telnet, the program is reached with
+# a plain telnet client in tmux: the client leaves line mode by itself
+# (a Space with no Enter leads on), the keys act, a window smaller than
+# 80 x 25 gets the size notice, Esc says goodbye, and the caller's close
+# ends the program within a second.
+source "$(dirname "$0")/lib.sh"
+command -v telnet >/dev/null && command -v socat >/dev/null || fail "telnet and socat are needed (scripts/deps)"
+
+cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
+
+# One connection served; the program's pid and status noted beside it.
+cat >"$E2E_WORK/serve.sh" <<SERVE
+cd '$E2E_WORK/dir' || exit 1
+exec 3<&0
+'$DIALBOARD' --telnet --charset=utf8 <&3 3<&- &
+echo \$! >'$E2E_WORK/pid.tmp'; mv '$E2E_WORK/pid.tmp' '$E2E_WORK/pid'
+wait \$!
+echo \$? >'$E2E_WORK/status'
+SERVE
+
+# Serves one connection on a free loopback port; sets PORT.
+serve() {
+  rm -f "$E2E_WORK"/{pid,status,socat.err}
+  local try
+  for try in 1 2 3 4 5 6 7 8; do
+    PORT=$((20000 + (RANDOM % 20000)))
+    socat "TCP-LISTEN:$PORT,bind=127.0.0.1,reuseaddr" EXEC:"sh $E2E_WORK/serve.sh" \
+      2>"$E2E_WORK/socat.err" &
+    SOCAT=$!
+    wait_until "socat to listen" -- listening_or_gone
+    pid_running "$SOCAT" && return 0
+  done
+  fail "no free port for socat"
+}
+listening_or_gone() {
+  ! pid_running "$SOCAT" || grep -qi ":$(printf %04X "$PORT") 00000000:0000 0A" /proc/net/tcp
+}
+
+start_shell
+serve
+type_line "telnet 127.0.0.1 $PORT"
+wait_for "Press any key to continue."
+keys Space  # no Enter: the client is in character mode
+wait_for "Total number of BBS's:  60"
+[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+keys Down
+wait_until "the arrow to move" -- test "$(row 10 | cut -c2-4)" = "-->"
+keys PageDown
+wait_for "Press PG UP or PG DN to scroll through menu screens."
+keys Enter
+wait_for "Press any key to return to menu."
+keys Escape
+wait_for "Press PG UP or PG DN to scroll through menu screens."
+[ "$(row 10 | cut -c2-4)" = "-->" ] || fail "not back on the same slot"
+
+# The caller's window shrinks and grows again.
+tm resize-window -t e2e -x 70 -y 20
+wait_for "Dialboard needs a terminal of 80 x 25; this one is 70 x 20."
+tm resize-window -t e2e -x 80 -y 25
+wait_for "Press PG UP or PG DN to scroll through menu screens."
+
+keys Escape
+wait_for "Thank you for using Dialboard v1.0"
+wait_file "$E2E_WORK/status"
+[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status") after goodbye"
+wait_for "Connection closed by foreign host."
+echo "ok visit"
+
+# The caller closes the connection on the list.
+serve
+type_line "clear; telnet 127.0.0.1 $PORT"
+wait_for "Press any key to continue."
+keys Space
+wait_for "Total number of BBS's:  60"
+pid=$(cat "$E2E_WORK/pid")
+keys C-]
+wait_for "telnet>"
+type_line close
+wait_pid_gone "$pid" 1000
+wait_file "$E2E_WORK/status"
+[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status") after the close"
+echo "ok caller's close"
