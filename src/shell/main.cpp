@@ -7,6 +7,7 @@
 #include "directory/program.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
+#include "shell/run_tool.h"
 
 namespace {
 
@@ -29,9 +30,21 @@ int main(int argc, char* argv[]) {
         write_all(2, parsed.err);
         return parsed.status;
     }
+    // The file to import is named from where the program was started.
+    std::string import_text, import_folder;
+    if (ToolOutcome failed; !tool_read_import(parsed.options, import_text, import_folder, failed)) {
+        write_all(2, failed.err);
+        return failed.status;
+    }
     if (const std::string error = options_enter_directory(parsed.options); !error.empty()) {
         write_all(2, error);
         return 2;
+    }
+    if (parsed.options.tool != Tool::kNone) {
+        const ToolOutcome done = tool_run(parsed.options, import_text, import_folder);
+        write_all(1, done.out);
+        write_all(2, done.err);
+        return done.status;
     }
     g_program.read_only = parsed.options.read_only;
 
