@@ -17,6 +17,7 @@ struct Program {
     int previous_slot = 0;  ///< where the list's arrow was last drawn
     std::string init_path = "init";
     bool read_only = false;  ///< callers may browse but never change the directory
+    std::string last_find;   ///< the list's last search, for `/` and an empty line
 };
 
 inline Program g_program;
