@@ -77,6 +77,30 @@ bool same_label(const std::string& a, const std::string& b) {
            });
 }
 
+// Where each entry would start if no line were too long: the file read
+// line by line as its writer meant it, for naming the entry a long line
+// breaks.
+std::vector<int> intended_entries(const std::string& bytes) {
+    std::vector<int> starts;
+    int line = 0;
+    int in_entry = 0;  // lines of the current entry still to come
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string text = bytes.substr(at, end - at);
+        at = end + 1;
+        line++;
+        if (in_entry > 0) {
+            in_entry--;
+        } else if (!is_marker(text)) {
+            starts.push_back(line);
+            in_entry = 2;
+        }
+    }
+    return starts;
+}
+
 }  // namespace
 
 PageScan page_scan(const std::string& path, int page) {
@@ -97,8 +121,6 @@ PageScan page_scan(const std::string& path, int page) {
     // menu reads them.
     auto piece = [&](size_t i) -> const Piece& { return pieces[std::min(i, pieces.size() - 1)]; };
     int section = 0;  // 0 layout, 1 left options, 2 right options
-    std::vector<int> entry_starts;
-    std::vector<bool> entry_is_option;
     for (size_t i = 0; i < pieces.size();) {
         const Piece& first = pieces[i];
         if (is_marker(first.text)) {
@@ -107,8 +129,6 @@ PageScan page_scan(const std::string& path, int page) {
             i++;
             continue;
         }
-        entry_starts.push_back(first.line);
-        entry_is_option.push_back(section > 0);
         if (section > 0) {
             PageOption o;
             o.page = page;
@@ -131,12 +151,12 @@ PageScan page_scan(const std::string& path, int page) {
         size_t j = i;
         while (j < pieces.size() && pieces[j].continues) l.length += pieces[j++].text.size();
         if (j < pieces.size()) l.length += without_line_end(pieces[j].text).size();
-        // The entry that starts after this line is the first to be misread.
-        for (int start : entry_starts) {
-            if (start > l.line) {
-                l.broken_entry = start;
-                break;
-            }
+        // The rest is read as the next line of its entry: a first or
+        // second line breaks its own entry, a last line the one after.
+        const std::vector<int> starts = intended_entries(bytes);
+        for (size_t e = 0; e < starts.size() && starts[e] <= l.line; e++) {
+            const bool last_line = l.line - starts[e] == 2;
+            l.broken_entry = !last_line ? starts[e] : e + 1 < starts.size() ? starts[e + 1] : 0;
         }
         scan.long_lines.push_back(l);
     }

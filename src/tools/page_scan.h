@@ -26,8 +26,8 @@ struct PageOption {
 struct PageLongLine {
     int line = 0;
     size_t length = 0;  ///< characters before its line end, CRs not counted
-    /// File line where the entry broken by the extra piece starts, and
-    /// whether that entry is an option; 0 when the file ends first.
+    /// File line where the entry broken by the extra piece starts; 0 when
+    /// the file ends first.
     int broken_entry = 0;
 };
 
