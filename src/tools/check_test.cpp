@@ -56,7 +56,8 @@ TEST(Check, FindsEachProblem) {
         const char* expected;  // a line of the report
         bool error;
     } rows[] = {
-        {"init one byte too long", [](const ScratchDir& d) { d.write("init", d.read("init") + "x"); },
+        {"init one byte too long",
+         [](const ScratchDir& d) { d.write("init", d.read("init") + "x"); },
          "init: error: init is damaged: 1 extra byte after its 2 boards; 2 loaded.", true},
         {"init count says more than there is",
          [](const ScratchDir& d) {
@@ -91,12 +92,16 @@ TEST(Check, FindsEachProblem) {
          "read as 0",
          true},
         {"mask beyond 32 bits",
-         [](const ScratchDir& d) { d.write("select.0", page("Files", "PC") + "4\n4294967297\nBig\n"); },
+         [](const ScratchDir& d) {
+             d.write("select.0", page("Files", "PC") + "4\n4294967297\nBig\n");
+         },
          "select.0:13: error: mask '4294967297' of option 'Big' is not a plain number below 2^32; "
          "it is read as 1",
          true},
         {"a page without a right column",
-         [](const ScratchDir& d) { d.write("select.1", "5\n2\nHeading\n--options--\n3\n1\nFree\n"); },
+         [](const ScratchDir& d) {
+             d.write("select.1", "5\n2\nHeading\n--options--\n3\n1\nFree\n");
+         },
          "select.1:1: error: the right column has no option, yet the arrow can be moved to it",
          true},
         {"a page without a left column",
@@ -121,7 +126,9 @@ TEST(Check, FindsEachProblem) {
          [](const ScratchDir& d) { d.write("select.0", page("Files", "PC") + "4\n0\nNothing\n"); },
          "select.0:13: note: option 'Nothing' has mask 0: the arrow never stops on it", false},
         {"board matching no option",
-         [](const ScratchDir&) { write_init({{1, 1, 0}, {65536, 65536, 0}, {2, 2, 0}}); },
+         [](const ScratchDir&) {
+             write_init({{1, 1, 0}, {65536, 65536, 0}, {2, 2, 0}});
+         },
          "init: note: board 2 'Board 2' matches no option; it is listed only when nothing is "
          "ticked",
          false},
@@ -146,8 +153,8 @@ TEST(Check, FindsEachProblem) {
 }
 
 TEST(Check, ReportEndsWithASummary) {
-    const std::vector<Finding> findings = {{"select.0", 3, true, "bad"}, {"init", 0, false, "meh"},
-                                           {"init", 0, false, "meh"}};
+    const std::vector<Finding> findings = {
+        {"select.0", 3, true, "bad"}, {"init", 0, false, "meh"}, {"init", 0, false, "meh"}};
     EXPECT_EQ(check_report(findings),
               "select.0:3: error: bad\ninit: note: meh\ninit: note: meh\n1 error, 2 notes.\n");
 }
