@@ -1,7 +1,6 @@
 #include "shell/run_tool.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +27,7 @@ ToolOutcome run_export(const Options& options) {
     if (!problem.empty()) {
         o.status = 1;
         o.err = "dialboard: " + problem + "\n";
-        if (rows.empty() && access("init", F_OK) != 0) return o;
+        if (rows.empty()) return o;
     }
     o.out = export_text(rows, options.export_format);
     return o;

@@ -207,9 +207,13 @@ std::vector<BoardRow> read_syncterm(const std::string& text, std::vector<RowErro
 
 // ---- from rows to records ------------------------------------------------
 
+// Labels as a set to compare: either case, and split at ';' as a CSV
+// field splits them, so that a label holding one compares the same from
+// either format.
 std::set<std::string> folded(const std::vector<std::string>& labels) {
     std::set<std::string> out;
-    for (const std::string& l : labels) out.insert(lower(trimmed(l)));
+    for (const std::string& l : labels)
+        for (const std::string& part : split_labels(l)) out.insert(lower(part));
     return out;
 }
 
@@ -220,6 +224,15 @@ std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& 
     if (!utf8_to_cp437(row.name, name, bad)) {
         if (bad == "invalid UTF-8") return "the name is not valid UTF-8";
         return "the name holds '" + bad + "', which the PC's character set (CP437) has not";
+    }
+    for (unsigned char c : row.name) {
+        // The PC's glyphs for these codes come as their Unicode forms
+        // (☺, ♥ ...); a raw control code here is a stray tab or line end.
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            return std::string("the name holds a control character (") + code + ")";
+        }
     }
     if (name.size() > kNameMax)
         return "the name is " + std::to_string(name.size()) + " characters long; at most " +
@@ -338,13 +351,16 @@ ImportResult import_boards(const ImportSource& source) {
         result.notes.push_back(source.name + ":" + std::to_string(line) + ": note: " + message);
     };
 
+    // Spreadsheets often start UTF-8 files with a byte-order mark.
+    const std::string text =
+        source.text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? source.text.substr(3) : source.text;
     std::vector<RowError> faults;
     std::vector<BoardRow> rows;
-    switch (import_detect(source.format, source.name, source.text)) {
-        case ImportFormat::kJson: rows = json_read_boards(source.text, faults); break;
-        case ImportFormat::kSyncterm: rows = read_syncterm(source.text, faults); break;
+    switch (import_detect(source.format, source.name, text)) {
+        case ImportFormat::kJson: rows = json_read_boards(text, faults); break;
+        case ImportFormat::kSyncterm: rows = read_syncterm(text, faults); break;
         case ImportFormat::kAuto:
-        case ImportFormat::kCsv: rows = read_csv(source.text, faults); break;
+        case ImportFormat::kCsv: rows = read_csv(text, faults); break;
     }
     for (const RowError& f : faults) error(f.line, f.message);
 

@@ -103,6 +103,37 @@ TEST(ExportImport, RoundTripGivesBackTheSameDirectory) {
     }
 }
 
+TEST(ExportImport, RoundTripBesidePageFilesWithASemicolonInALabel) {
+    ScratchDir d;
+    const std::string select0 = "--options--\n3\n1\nGames; doors\n--options--\n3\n2\nFiles\n";
+    for (const char* folder : {"from", "to"}) {
+        fs::create_directory(folder);
+        std::ofstream(std::string(folder) + "/select.0") << select0;
+        std::ofstream(std::string(folder) + "/select.1") << kSelect1;
+    }
+    fs::current_path("from");
+    Directory dir;
+    BbsRecord r;
+    record_set_name(r, "Player One");
+    r.attributes = {3, 65536, 0};
+    dir.records.push_back(r);
+    ASSERT_EQ(directory_write("init", dir), "");
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    ASSERT_EQ(rows[0].categories, (std::vector<std::string>{"Games; doors", "Files", "Cafés"}));
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kCsv}) {
+        SCOPED_TRACE(format == ExportFormat::kJson ? "json" : "csv");
+        fs::current_path(d.path + "/to");
+        fs::remove("init");
+        const ImportResult result =
+            import_boards({format == ExportFormat::kJson ? "a.json" : "a.csv",
+                           export_text(rows, format), d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(result.errors.empty()) << joined(result.errors);
+        EXPECT_EQ(slurp("init"), slurp(d.path + "/from/init"));
+        fs::remove("file0000");
+    }
+}
+
 TEST(ExportImport, ExportColumns) {
     ScratchDir d;
     write_source_directory();
@@ -140,11 +171,12 @@ TEST(ExportImport, CategoriesByLabel) {
     ScratchDir d;
     std::ofstream("select.0") << kSelect0;
     std::ofstream("select.1") << kSelect1;
-    const ImportResult r = import_text("new.csv",
-                                       "Name,Categories,Sysop\n"
-                                       "Alpha,files & SHAREWARE;  Cafés ,Ann\n"
-                                       "Beta,\"PC \"\"clones\"\"\",Bo\n"
-                                       "Gamma,,\n");
+    const ImportResult r =
+        import_text("new.csv",
+                    "\xEF\xBB\xBFName,Categories,Sysop\n"  // as a spreadsheet saves it
+                    "Alpha,files & SHAREWARE;  Cafés ,Ann\n"
+                    "Beta,\"PC \"\"clones\"\"\",Bo\n"
+                    "Gamma,,\n");
     ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
     Directory dir;
     ASSERT_EQ(directory_read("init", dir).status, LoadStatus::kOk);
@@ -179,6 +211,8 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
          "x.csv:3: the name holds '北', which the PC's character set (CP437) has not"},
         {"a name too long", "x.csv", "name\nThis name is far too long to fit in a record\n",
          "x.csv:2: the name is 44 characters long; at most 34 fit"},
+        {"a raw control code in a name", "x.csv", "name\n\"Tab\there\"\n",
+         "x.csv:2: the name holds a control character (U+0009)"},
         {"a board without a name", "x.csv", "name,sysop\n,Ann\n",
          "x.csv:2: a board without a name"},
         {"an unknown label", "x.csv", "name,categories\nOne,Files & shareware; Knitting\n",
