@@ -50,8 +50,8 @@ ToolOutcome run_import(const Options& options, const std::string& text, const st
     }
     o.out = "Added " + std::to_string(r.added) + (r.added == 1 ? " board" : " boards") +
             " as number " + std::to_string(r.first_record) +
-            (r.added == 1 ? "" : " to " + std::to_string(r.first_record + r.added - 1)) + ": " +
-            std::to_string(r.made) + " advertisements made, " + std::to_string(r.copied) +
+            (r.added == 1 ? "" : " to " + std::to_string(r.first_record + r.added - 1)) +
+            "; advertisements: " + std::to_string(r.made) + " made, " + std::to_string(r.copied) +
             " copied.\n";
     return o;
 }

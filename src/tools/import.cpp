@@ -155,8 +155,7 @@ std::vector<BoardRow> read_csv(const std::string& text, std::vector<RowError>& e
             } else if (column == "advertisement") {
                 row.advertisement = trimmed(cell);
             } else if (column != "index") {
-                const std::string field = extra_field(column);
-                if (!field.empty()) row.extra[field] = cell;
+                row.extra[column] = cell;
             }
         }
         if (ok) rows.push_back(std::move(row));
@@ -381,6 +380,12 @@ ImportResult import_boards(const ImportSource& source) {
     int missing_ads = 0;  // named in the file but not found beside it
     int missing_line = 0;
     for (BoardRow& row : rows) {
+        // Each source names the fields its own way; keep those an
+        // advertisement shows, under one name each.
+        std::map<std::string, std::string> extra;
+        for (const auto& [key, value] : row.extra)
+            if (const std::string field = extra_field(key); !field.empty()) extra[field] = value;
+        row.extra = std::move(extra);
         Planned p;
         const std::string fault = make_record(row, cats, p.record);
         if (!fault.empty()) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "console/cp437.h"
 #include "directory/directory.h"
@@ -190,14 +191,23 @@ TEST(ExportImport, CategoriesByLabel) {
 TEST(ExportImport, AppendsAfterTheBoardsThereAre) {
     ScratchDir d;
     write_source_directory();
-    const ImportResult r = import_text("x.json", R"([{"name": "Newcomer", "page0_mask": 2}])");
+    const ImportResult r = import_text(
+        "x.json", R"([{"name": "Newcomer", "page0_mask": 2, "Sysop": "Ann", "telnet": "nc.example",
+                       "port": 2323, "password": "hunter2"}])");
     ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
     EXPECT_EQ(r.first_record, 5);
     Directory dir;
     ASSERT_EQ(directory_read("init", dir).status, LoadStatus::kOk);
     ASSERT_EQ(dir.records.size(), 6u);
     EXPECT_EQ(record_name(dir.records[5]), "Newcomer");
-    EXPECT_NE(slurp("file0005").find("Newcomer"), std::string::npos);
+    // Its advertisement shows the fields a caller needs, under any of
+    // their usual names, and never a password.
+    const std::string ad =
+        std::regex_replace(slurp("file0005"), std::regex("\x1b\\[[0-9;]*m"), "");
+    for (const char* shown :
+         {"Newcomer", "Sysop      Ann", "Address    nc.example", "Port       2323"})
+        EXPECT_NE(ad.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(ad.find("hunter2"), std::string::npos);
 }
 
 TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
