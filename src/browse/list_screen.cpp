@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "browse/find.h"
 #include "console/console.h"
 #include "directory/program.h"
 #include "ui/command.h"
@@ -18,7 +19,8 @@ constexpr int kPerColumn = 12;
 struct ListPage {
     std::vector<int> matches;  ///< record numbers that match, in record order
     int page = 0;
-    int shown = 0;  ///< names on the page on show
+    int shown = 0;           ///< names on the page on show
+    bool find_note = false;  ///< a find's note stands on row 25 until the next key
     int last_page() const { return (static_cast<int>(matches.size()) - 1) / kPerPage; }
     int record_at(int slot) const { return matches[static_cast<size_t>(page * kPerPage + slot)]; }
 };
@@ -80,6 +82,16 @@ void draw_names(ListPage& p) {
     }
 }
 
+// Row 25: the editor's keys, for the SysOp; blank for callers.
+void draw_last_footer_line() {
+    con_set_attr(pc_attr(kWhite, kBlue));  // blanks as the header's clear left them
+    con_goto(1, 25);
+    con_clear_eol();
+    con_set_color(kLightCyan);
+    if (!g_program.read_only)
+        put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
+}
+
 void draw_footer(const ListPage& p) {
     con_set_color(kLightCyan);
     put_centered(22, "Use the arrow keys to move the cursor.");
@@ -92,8 +104,7 @@ void draw_footer(const ListPage& p) {
             put_centered(23, "Press PG UP or PG DN to scroll through menu screens.");
     }
     put_centered(24, "Press S to select categories, or ESC to exit the program.");
-    if (!g_program.read_only)
-        put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
+    draw_last_footer_line();
 }
 
 void draw_page(ListPage& p) {
@@ -167,6 +178,20 @@ void turn_page(ListPage& p, int& page_number, int page) {
     if (page >= 0 && page <= p.last_page()) show_page(p, page_number, page);
 }
 
+// '/': the arrow goes to the next board whose name holds the text typed,
+// on whichever page that is; the list itself stays as it is.
+void find_board(ListPage& p, int& page_number) {
+    const int at = find_prompt(p.matches, p.page * kPerPage + g_program.cursor_slot, p.find_note);
+    if (p.find_note) return;  // the note stays until the next key
+    if (at >= 0) g_program.cursor_slot = at % kPerPage;
+    if (at >= 0 && at / kPerPage != p.page) {
+        show_page(p, page_number, at / kPerPage);
+        return;
+    }
+    draw_last_footer_line();
+    draw_list_cursor(g_program.cursor_slot, false);
+}
+
 }  // namespace
 
 void draw_list_cursor(int slot, bool first) {
@@ -192,6 +217,11 @@ ListCommand list_screen(int& page_number) {
 
     for (;;) {
         const CommandKey k = read_command();
+        if (p.find_note) {
+            p.find_note = false;
+            draw_last_footer_line();
+            draw_list_cursor(g_program.cursor_slot, false);
+        }
         switch (k.command) {
             case Command::kCtrlC:
             case Command::kEscape:
@@ -209,6 +239,7 @@ ListCommand list_screen(int& page_number) {
             case Command::kEnd: last_page(p, page_number); continue;
             case Command::kPgUp: turn_page(p, page_number, p.page - 1); continue;
             case Command::kPgDn: turn_page(p, page_number, p.page + 1); continue;
+            case Command::kFind: find_board(p, page_number); continue;
             default: break;
         }
         draw_list_cursor(g_program.cursor_slot, false);

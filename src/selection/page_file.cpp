@@ -146,3 +146,7 @@ uint32_t parse_mask(std::string_view line) {
         value = value * 10 + static_cast<uint32_t>(line[i] - '0');
     return value;
 }
+
+std::optional<int> page_parse_number(std::string_view line) {
+    return parse_number(line);
+}

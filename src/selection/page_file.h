@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 /// The option masks of the page on show: table.mask[row][column] for rows
@@ -36,3 +37,8 @@ bool option_selected(int column, int row, int page, const OptionTable& table);
 /// A mask line: the decimal digits up to the first other character, modulo
 /// 2^32; 0 when the line does not start with a digit.
 uint32_t parse_mask(std::string_view line);
+
+/// A column or row line: blanks, an optional sign, then decimal digits up
+/// to the first other character; no digits is 0. Empty when the number
+/// does not fit an int.
+std::optional<int> page_parse_number(std::string_view line);

@@ -9,6 +9,7 @@
 #include "shell/door_session.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
+#include "shell/run_tool.h"
 
 namespace {
 
@@ -40,10 +41,25 @@ int main(int argc, char* argv[]) {
         if (std::fflush(stdout) != 0) return parsed.status == 0 ? 1 : parsed.status;
         return parsed.status;
     }
+    // The file to import is named from where the program was started.
+    std::string import_text, import_folder;
+    if (ToolOutcome failed; !tool_read_import(parsed.options, import_text, import_folder, failed)) {
+        std::fputs(failed.err.c_str(), stderr);
+        return failed.status;
+    }
     if (const std::string error = options_enter_directory(parsed.options); !error.empty()) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
+    if (parsed.options.tool != Tool::kNone) {
+        const ToolOutcome done = tool_run(parsed.options, import_text, import_folder);
+        std::fputs(done.out.c_str(), stdout);
+        std::fputs(done.err.c_str(), stderr);
+        if (std::fflush(stdout) != 0 && done.status == 0) return 1;
+        return done.status;
+    }
+    g_program.read_only = parsed.options.read_only;
+
     ConsoleOptions console;
     console.charset = parsed.options.charset;
     console.idle_seconds = parsed.options.idle_seconds;

@@ -40,20 +40,43 @@ constexpr std::string_view kHelp =
     "                       and name; callers browse only, as with --read-only\n"
     "      --sysop          with --dropfile, keep the editor open\n"
     "      --log=FILE       append one line per session to FILE\n"
+    "\n"
+    "Keeping a directory (these print and end; the screen is not used):\n"
+    "      --check          check init, select.0, select.1 and the advertisements;\n"
+    "                       print each problem as FILE:LINE: error|note: TEXT\n"
+    "      --export=FORMAT  write the boards to standard output as json or csv\n"
+    "      --import=FILE    add the boards of FILE (json, csv or a SyncTERM\n"
+    "                       syncterm.lst), making an advertisement for each\n"
+    "      --format=FORMAT  the format of FILE: json, csv or syncterm (by default\n"
+    "                       from its extension, then from its content)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
-    "\n"
     "\n"
     "An optional dialboard.conf in DIRECTORY names the BBS on the screens.\n"
     "\n"
     "Exit status: 0 when the session ends (a hang-up, or the caller's time up,\n"
     "too), 1 when init cannot be opened or the terminal cannot be set up, 2 for\n"
-    "bad usage or a bad drop file, dialboard.conf or log file.\n";
+    "bad usage or a bad drop file, dialboard.conf or log file. --check ends\n"
+    "with 1 when it found an error, --export and --import with 1 when they\n"
+    "failed (--import then writes nothing).\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
 // Values for the options that have no short form.
-enum { kCharset = 256, kReadOnly, kIdle, kTelnet, kDropfile, kSysop, kLog, kMinuteSeconds };
+enum {
+    kCharset = 256,
+    kReadOnly,
+    kIdle,
+    kTelnet,
+    kDropfile,
+    kSysop,
+    kLog,
+    kMinuteSeconds,
+    kCheck,
+    kExport,
+    kImport,
+    kFormat,
+};
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -67,6 +90,10 @@ constexpr option kLongOptions[] = {
     // For tests only, and so not in the help: a minute of the caller's
     // time lasts this many seconds.
     {"minute-seconds", required_argument, nullptr, kMinuteSeconds},
+    {"check", no_argument, nullptr, kCheck},
+    {"export", required_argument, nullptr, kExport},
+    {"import", required_argument, nullptr, kImport},
+    {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -150,11 +177,29 @@ void add_directory(std::string& directory, const char* step) {
     directory = (std::filesystem::path(directory) / step).string();
 }
 
+// Only one tool runs at a time.
+bool set_tool(Options& options, Tool tool) {
+    if (options.tool != Tool::kNone && options.tool != tool) return false;
+    options.tool = tool;
+    return true;
+}
+
+// The checks that need every option seen first.
+ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
+    if (have_format && p.options.tool != Tool::kImport)
+        return usage_error("option '--format' is for '--import'");
+    if (p.options.read_only && p.options.tool == Tool::kImport)
+        return usage_error("'--import' changes the directory, which '--read-only' forbids");
+    return p;
+}
+
 }  // namespace
 
 ParsedOptions options_parse(int argc, char* argv[]) {
     ParsedOptions p;
     bool have_operand = false;
+    bool have_format = false;
+    const ParsedOptions one_tool = usage_error("give only one of --check, --export and --import");
     optind = 0;  // GNU: start afresh, whatever an earlier parse left
     opterr = 0;  // the messages are ours
     for (;;) {
@@ -190,6 +235,25 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 p.options.minute = v;
                 break;
             }
+            case kCheck:
+                if (!set_tool(p.options, Tool::kCheck)) return one_tool;
+                break;
+            case kExport:
+                if (!set_tool(p.options, Tool::kExport)) return one_tool;
+                if (!export_format_from_name(optarg, p.options.export_format))
+                    return usage_error("unknown export format '" + std::string(optarg) + "' (use " +
+                                       export_format_names() + ")");
+                break;
+            case kImport:
+                if (!set_tool(p.options, Tool::kImport)) return one_tool;
+                p.options.import_file = optarg;
+                break;
+            case kFormat:
+                have_format = true;
+                if (!import_format_from_name(optarg, p.options.import_format))
+                    return usage_error("unknown import format '" + std::string(optarg) +
+                                       "' (use json, csv or syncterm)");
+                break;
             case kCharset:
                 if (!charset_from_name(optarg, p.options.charset))
                     return usage_error("unknown charset '" + std::string(optarg) +
@@ -217,7 +281,7 @@ ParsedOptions options_parse(int argc, char* argv[]) {
         have_operand = true;
         add_directory(p.options.directory, argv[i]);
     }
-    return p;
+    return finish_parse(std::move(p), have_format);
 }
 
 std::string options_enter_directory(const Options& options) {

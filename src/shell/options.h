@@ -7,6 +7,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "tools/export.h"
+#include "tools/import.h"
+
+/// A SysOp tool run instead of the screens: it prints and ends.
+enum class Tool { kNone, kCheck, kExport, kImport };
 
 /// What the user asked for. With no arguments: the current directory,
 /// the encoding chosen by the console, the editor open.
@@ -21,6 +26,10 @@ struct Options {
     bool sysop = false;    ///< with a drop file: the editor stays open
     std::string log;       ///< the session log; "" for none
     double minute = 60;    ///< seconds in a minute of the caller's time (tests shorten it)
+    Tool tool = Tool::kNone;
+    ExportFormat export_format = ExportFormat::kJson;
+    std::string import_file;  ///< as given, relative to where the program was started
+    ImportFormat import_format = ImportFormat::kAuto;
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

@@ -72,6 +72,51 @@ TEST(Options, RunsWithWhatTheCommandLineAsks) {
     }
 }
 
+TEST(Options, ToolsAndTheirValues) {
+    struct Row {
+        const char* note;
+        std::vector<std::string> args;
+        Tool tool;
+        ExportFormat export_format;
+        std::string import_file;
+        ImportFormat import_format;
+    } rows[] = {
+        {"--check",
+         {"--check", "-C", "d"},
+         Tool::kCheck,
+         ExportFormat::kJson,
+         "",
+         ImportFormat::kAuto},
+        {"--export=csv",
+         {"--export=CSV"},
+         Tool::kExport,
+         ExportFormat::kCsv,
+         "",
+         ImportFormat::kAuto},
+        {"--import with a format",
+         {"--import", "list.txt", "--format=syncterm"},
+         Tool::kImport,
+         ExportFormat::kJson,
+         "list.txt",
+         ImportFormat::kSyncterm},
+        {"the same tool twice",
+         {"--check", "--check"},
+         Tool::kCheck,
+         ExportFormat::kJson,
+         "",
+         ImportFormat::kAuto},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const ParsedOptions p = parse(r.args);
+        ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.tool, r.tool);
+        EXPECT_EQ(p.options.export_format, r.export_format);
+        EXPECT_EQ(p.options.import_file, r.import_file);
+        EXPECT_EQ(p.options.import_format, r.import_format);
+    }
+}
+
 const std::string kHelp = "Usage: dialboard [OPTION]... [DIRECTORY]";
 const std::string kVersion = "dialboard <version>";
 
@@ -127,6 +172,36 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          usage("bad length of a minute '0'")},
         {"two directories", {"a", "b"}, 2, "", usage("extra operand 'b'")},
         {"two directories, one after --", {"a", "--", "b"}, 2, "", usage("extra operand 'b'")},
+        {"an unknown export format",
+         {"--export=xml"},
+         2,
+         "",
+         usage("unknown export format 'xml' (use json or csv)")},
+        {"an unknown import format",
+         {"--import=x", "--format=xls"},
+         2,
+         "",
+         usage("unknown import format 'xls' (use json, csv or syncterm)")},
+        {"two tools",
+         {"--check", "--export=csv"},
+         2,
+         "",
+         usage("give only one of --check, --export and --import")},
+        {"--format without --import",
+         {"--export=csv", "--format=csv"},
+         2,
+         "",
+         usage("option '--format' is for '--import'")},
+        {"--import with --read-only",
+         {"--read-only", "--import=x.csv"},
+         2,
+         "",
+         usage("'--import' changes the directory, which '--read-only' forbids")},
+        {"--import without its file",
+         {"--import"},
+         2,
+         "",
+         usage("option '--import' needs a value")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

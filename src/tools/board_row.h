@@ -1,0 +1,45 @@
+// One board as the export writes it and the import reads it: plain text
+// fields, UTF-8, in the columns both formats share.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct BoardRow {
+    int line = 0;  ///< where the board starts in the file read; 0 when written
+    std::optional<long long> index;
+    std::string name;                     ///< UTF-8
+    std::vector<std::string> categories;  ///< option labels, UTF-8
+    bool has_categories = false;          ///< the source gave a categories field
+    std::optional<uint32_t> page0_mask, page1_mask, group_mask;
+    std::string advertisement;  ///< the advertisement file's name; "" for none
+    /// Further fields an advertisement can be made from (sysop, location,
+    /// software, address, port, type, phone, comment, ...), by lower-case name.
+    std::map<std::string, std::string> extra;
+};
+
+/// A fault in the file read: the line it is on and what is wrong.
+struct RowError {
+    int line = 0;
+    std::string message;
+};
+
+/// The fields an import takes as extra, in the order an advertisement
+/// shows them.
+inline const std::vector<std::string>& board_extra_fields() {
+    static const std::vector<std::string> fields = {
+        "sysop", "location", "phone", "address", "port",
+        "type",  "software", "hours", "website", "comment",
+    };
+    return fields;
+}
+
+/// The name of record `record`'s advertisement file: "file%04i".
+inline std::string board_advertisement_name(size_t record) {
+    std::string digits = std::to_string(record);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return "file" + digits;
+}

@@ -1,0 +1,219 @@
+#include "tools/check.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "console/cp437.h"
+#include "directory/directory.h"
+#include "tools/board_row.h"
+#include "tools/page_scan.h"
+
+namespace {
+
+constexpr size_t kLongestLine = 37;  // the menu reads 38 characters, line end included
+
+struct Checker {
+    std::vector<Finding> findings;
+    void error(const std::string& file, int line, const std::string& message) {
+        findings.push_back({file, line, true, message});
+    }
+    void note(const std::string& file, int line, const std::string& message) {
+        findings.push_back({file, line, false, message});
+    }
+};
+
+std::string quoted(const std::string& cp437) {
+    return "'" + cp437_to_utf8(cp437) + "'";
+}
+
+// True when `name` exists; an error when it is something other than a
+// regular file, which the program would fail to read or hang on.
+bool present(Checker& c, const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        c.error(name, 0, "not a regular file");
+        return false;
+    }
+    return true;
+}
+
+bool check_init(Checker& c, Directory& dir) {
+    if (!present(c, "init")) {
+        struct stat st;
+        if (stat("init", &st) != 0) c.error("init", 0, "missing: the program cannot start");
+        return false;
+    }
+    const DirectoryLoad load = directory_read("init", dir);
+    if (load.status == LoadStatus::kMissing) {
+        c.error("init", 0, load.problem);
+        return false;
+    }
+    if (load.status == LoadStatus::kDamaged) c.error("init", 0, load.problem);
+    return true;
+}
+
+void check_lines(Checker& c, const std::string& file, const PageScan& scan) {
+    for (const PageLongLine& l : scan.long_lines) {
+        std::string message = "line of " + std::to_string(l.length) + " characters; at most " +
+                              std::to_string(kLongestLine) +
+                              " are read as one line, the rest as a line of its own";
+        if (l.broken_entry != 0)
+            message += ", which breaks the entry at line " + std::to_string(l.broken_entry) +
+                       " and the ones after it";
+        c.error(file, l.line, message);
+    }
+}
+
+void check_options(Checker& c, const std::string& file, const PageScan& scan) {
+    bool column_used[2] = {false, false};
+    for (const PageOption& o : scan.options) {
+        if (!o.on_screen()) {
+            const std::string where = o.row ? " is on row " + std::to_string(*o.row)
+                                            : std::string(" has a row too large");
+            c.error(file, o.line,
+                    "option " + quoted(o.label) + where + ", outside 1-25; it is not shown");
+            continue;
+        }
+        if (!o.mask_plain) {
+            c.error(file, o.line + 1,
+                    "mask '" + cp437_to_utf8(o.mask_text) + "' of option " + quoted(o.label) +
+                        " is not a plain number below 2^32; it is read as " +
+                        std::to_string(o.mask));
+        } else if (o.mask == 0) {
+            c.note(file, o.line + 1,
+                   "option " + quoted(o.label) + " has mask 0: the arrow never stops on it");
+        }
+        if (o.mask != 0) column_used[o.column] = true;
+    }
+    // End reaches the left column and Home the right one on every page; a
+    // column without an option leaves them nowhere to go.
+    static const char* const kSide[2] = {"left", "right"};
+    for (int column = 0; column < 2; column++) {
+        if (column_used[column]) continue;
+        const int line = scan.marker_line[column] ? scan.marker_line[column] : 1;
+        c.error(file, line,
+                std::string("the ") + kSide[column] +
+                    " column has no option, yet the arrow can be moved to it");
+    }
+}
+
+void check_boards(Checker& c, const Directory& dir, const Categories& cats) {
+    uint32_t offered[2] = {0, 0};
+    for (const PageScan& scan : cats.pages)
+        for (const PageOption& o : scan.options)
+            if (o.on_screen()) offered[o.page] |= o.mask;
+
+    for (size_t i = 0; i < dir.records.size(); i++) {
+        const BbsRecord& r = dir.records[i];
+        const std::string label = "board " + std::to_string(i) + " " + quoted(record_name(r));
+        const bool pages_read = cats.pages[0].opened && cats.pages[1].opened;
+        if (pages_read && (r.attributes.page0_mask & offered[0]) == 0 &&
+            (r.attributes.page1_mask & offered[1]) == 0) {
+            c.note("init", 0,
+                   label + " matches no option; it is listed only when nothing is ticked");
+        }
+        const std::string ad = board_advertisement_name(i);
+        struct stat st;
+        if (stat(ad.c_str(), &st) != 0)
+            c.note(ad, 0, label + " has no advertisement");
+        else
+            present(c, ad);
+    }
+
+    for (const PageScan& scan : cats.pages) {
+        for (const PageOption& o : scan.options) {
+            if (!o.on_screen() || o.mask == 0) continue;
+            const bool used =
+                std::any_of(dir.records.begin(), dir.records.end(), [&](const BbsRecord& r) {
+                    const uint32_t m =
+                        o.page == 0 ? r.attributes.page0_mask : r.attributes.page1_mask;
+                    return (m & o.mask) != 0;
+                });
+            if (!used)
+                c.note("select." + std::to_string(o.page), o.line,
+                       "no board has option " + quoted(o.label));
+        }
+    }
+}
+
+// Files named like advertisements that no board's number reaches.
+void check_strays(Checker& c, size_t count) {
+    DIR* d = opendir(".");
+    if (!d) return;
+    std::set<std::string> strays;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() < 8 || name.compare(0, 4, "file") != 0) continue;
+        if (!std::all_of(name.begin() + 4, name.end(),
+                         [](char ch) { return ch >= '0' && ch <= '9'; }))
+            continue;
+        const std::string digits = name.substr(4);
+        const bool ours = digits.size() <= 9 && std::stoul(digits) < count &&
+                          board_advertisement_name(std::stoul(digits)) == name;
+        if (!ours) strays.insert(name);
+    }
+    closedir(d);
+    for (const std::string& name : strays) c.note(name, 0, "advertisement of no board");
+}
+
+}  // namespace
+
+std::vector<Finding> check_directory() {
+    Checker c;
+    Directory dir;
+    const bool have_init = check_init(c, dir);
+    Categories cats;
+    for (int page = 0; page < 2; page++) {
+        const std::string file = "select." + std::to_string(page);
+        struct stat st;
+        if (stat(file.c_str(), &st) != 0) {
+            c.error(file, 0, "missing: the selection menu cannot show this page");
+            continue;
+        }
+        if (!present(c, file)) continue;
+        cats.pages[page] = page_scan(file, page);
+        if (!cats.pages[page].opened) {
+            c.error(file, 0, "does not open: " + cats.pages[page].error);
+            continue;
+        }
+        check_lines(c, file, cats.pages[page]);
+        check_options(c, file, cats.pages[page]);
+    }
+    struct stat st;
+    if (stat("intro", &st) != 0)
+        c.error("intro", 0, "missing: the program shows its incomplete-copy screen at start");
+    else
+        present(c, "intro");
+    if (have_init) {
+        check_boards(c, dir, cats);
+        check_strays(c, dir.records.size());
+    }
+    return c.findings;
+}
+
+std::string check_report(const std::vector<Finding>& findings) {
+    std::string out;
+    size_t errors = 0;
+    for (const Finding& f : findings) {
+        out += f.file;
+        if (f.line > 0) out += ":" + std::to_string(f.line);
+        out += f.error ? ": error: " : ": note: ";
+        out += f.message + "\n";
+        errors += f.error;
+    }
+    const size_t notes = findings.size() - errors;
+    if (findings.empty()) return "No problems found.\n";
+    out += std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+           std::to_string(notes) + (notes == 1 ? " note.\n" : " notes.\n");
+    return out;
+}
+
+bool check_failed(const std::vector<Finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
+}

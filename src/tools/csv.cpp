@@ -1,0 +1,87 @@
+#include "tools/csv.h"
+
+std::string csv_field(const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string csv_line(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); i++) {
+        if (i) out += ',';
+        out += csv_field(fields[i]);
+    }
+    return out + "\r\n";
+}
+
+bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line) {
+    records.clear();
+    int line = 1;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        CsvRecord rec;
+        rec.line = line;
+        // A blank line holds no record.
+        if (text[i] == '\n' || (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+            i += text[i] == '\r' ? 2 : 1;
+            line++;
+            continue;
+        }
+        for (;;) {
+            std::string field;
+            if (i < n && text[i] == '"') {
+                const int opened = line;
+                i++;
+                for (;;) {
+                    if (i >= n) {
+                        error_line = opened;
+                        return false;
+                    }
+                    if (text[i] == '"') {
+                        if (i + 1 < n && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        i++;
+                        break;
+                    }
+                    if (text[i] == '\n') line++;
+                    field += text[i++];
+                }
+                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    error_line = line;
+                    return false;
+                }
+            } else {
+                while (i < n && text[i] != ',' && text[i] != '\n' &&
+                       !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+                    if (text[i] == '"') {
+                        error_line = line;
+                        return false;
+                    }
+                    field += text[i++];
+                }
+            }
+            rec.fields.push_back(std::move(field));
+            if (i < n && text[i] == ',') {
+                i++;
+                continue;
+            }
+            if (i < n && text[i] == '\r') i++;
+            if (i < n && text[i] == '\n') {
+                i++;
+                line++;
+            }
+            break;
+        }
+        records.push_back(std::move(rec));
+    }
+    return true;
+}

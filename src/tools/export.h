@@ -1,0 +1,30 @@
+// Writes the directory out for spreadsheets and other programs: every
+// board with its index, name, categories, masks and advertisement file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/board_row.h"
+
+/// The formats --export knows. A new one needs a name here and a writer in
+/// export_directory.
+enum class ExportFormat { kJson, kCsv };
+
+/// The format called `name` ("json", "csv"; any case). False when unknown.
+bool export_format_from_name(const std::string& name, ExportFormat& format);
+
+/// The names export_format_from_name knows, for messages: "json or csv".
+std::string export_format_names();
+
+/// The CSV columns, in order, as the header row names them.
+const std::vector<std::string>& export_csv_columns();
+
+/// The boards of the directory in the current folder, as rows: names and
+/// labels in UTF-8, categories from select.0 and select.1 (none when a
+/// page file is missing). Returns "" on success, or why init could not be
+/// read; a damaged init gives what loaded along with the reason.
+std::string export_rows(std::vector<BoardRow>& rows);
+
+/// The rows as text in `format`.
+std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format);

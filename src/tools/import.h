@@ -1,0 +1,41 @@
+// Adds the boards of a JSON, CSV or SyncTERM (syncterm.lst) file to the
+// directory in the current folder, with an advertisement for each. All or
+// nothing: a single fault in the file and nothing is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ImportFormat { kAuto, kJson, kCsv, kSyncterm };
+
+/// The format called `name` ("json", "csv", "syncterm"; any case). False
+/// when unknown.
+bool import_format_from_name(const std::string& name, ImportFormat& format);
+
+/// The format of a file: `format` itself unless kAuto; else from the
+/// extension (.json, .csv, .lst); else from the text: a JSON array or
+/// object, a "[name]" section line as syncterm.lst starts, or CSV.
+ImportFormat import_detect(ImportFormat format, const std::string& path, const std::string& text);
+
+/// What is to be read: the file's name as the user gave it (for
+/// messages), its text, and the folder that advertisement file names in
+/// it are relative to.
+struct ImportSource {
+    std::string name;
+    std::string text;
+    std::string folder;
+    ImportFormat format = ImportFormat::kAuto;
+};
+
+struct ImportResult {
+    std::vector<std::string> errors;  ///< "file:line: message"; nothing written when any
+    std::vector<std::string> notes;   ///< "file:line: note: message"; written all the same
+    int added = 0;
+    int first_record = 0;  ///< the number of the first board added
+    int made = 0;          ///< advertisements generated
+    int copied = 0;        ///< advertisements copied from beside the file
+};
+
+/// Adds the boards of `source` to the directory in the current folder:
+/// init (made when missing) and one advertisement file per board added.
+ImportResult import_boards(const ImportSource& source);

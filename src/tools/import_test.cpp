@@ -1,0 +1,359 @@
+#include "tools/import.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "console/cp437.h"
+#include "directory/directory.h"
+#include "fixtures.h"
+#include "test_console.h"
+#include "tools/export.h"
+#include "ui/text_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages whose labels the boards below use; page 0's right column holds
+// two bits in one option, and bit 3 of page 0 belongs to no option.
+const char* const kSelect0 =
+    "5\n2\nKinds\n--options--\n3\n1\nFiles & shareware\n4\n2\nGames, doors\n"
+    "--options--\n3\n196608\nPC \"clones\"\n";
+const char* const kSelect1 = "--options--\n3\n1\nFree access\n--options--\n3\n65536\nCaf\x82s\n";
+
+// Names that exercise the conversions: CP437 letters and glyphs, a
+// comma and quotes for CSV, the longest name there can be.
+const char* const kNames[] = {
+    "Le Caf\x82 \x90lectronique",        "Say \"Hi\", Bob", "\x01 Smiley \x03 \xE1\xFF",
+    "A name of exactly thirty-four ch.", "Plain",
+};
+
+void write_source_directory() {
+    Directory dir;
+    const AttributeBlock masks[] = {
+        {1, 1, 0}, {2 | 65536, 0, 5}, {8, 65536, 0}, {0, 0, 0xFFFFFFFF}, {0x80000000, 65537, 0},
+    };
+    for (size_t i = 0; i < std::size(kNames); i++) {
+        BbsRecord r;
+        record_set_name(r, kNames[i]);
+        r.attributes = masks[i];
+        dir.records.push_back(r);
+    }
+    ASSERT_EQ(directory_write("init", dir), "");
+    std::ofstream("select.0") << kSelect0;
+    std::ofstream("select.1") << kSelect1;
+    std::ofstream("file0001") << "an advertisement of its own\r\n";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Imports `text` (named `name`) into the current folder.
+ImportResult import_text(const std::string& name, const std::string& text,
+                         ImportFormat format = ImportFormat::kAuto) {
+    return import_boards({name, text, fs::current_path().string(), format});
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(ExportImport, RoundTripGivesBackTheSameDirectory) {
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kCsv}) {
+        SCOPED_TRACE(format == ExportFormat::kJson ? "json" : "csv");
+        ScratchDir d;
+        fs::create_directory("from");
+        fs::create_directory("to");
+        fs::current_path("from");
+        write_source_directory();
+        std::vector<BoardRow> rows;
+        ASSERT_EQ(export_rows(rows), "");
+        const std::string text = export_text(rows, format);
+
+        // Into an empty folder: no page files, the masks alone carry the
+        // categories.
+        fs::current_path(d.path + "/to");
+        const ImportResult r =
+            import_boards({format == ExportFormat::kJson ? "boards.json" : "boards.csv", text,
+                           d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+        EXPECT_EQ(r.added, 5);
+        EXPECT_EQ(slurp("init"), slurp(d.path + "/from/init"));
+        // The board that had an advertisement keeps it; the others get one.
+        EXPECT_EQ(slurp("file0001"), "an advertisement of its own\r\n");
+        EXPECT_EQ(r.copied, 1);
+        EXPECT_EQ(r.made, 4);
+
+        // With the page files beside it, the export reads the same again,
+        // but for the advertisements made where there were none.
+        fs::copy_file(d.path + "/from/select.0", "select.0");
+        fs::copy_file(d.path + "/from/select.1", "select.1");
+        std::vector<BoardRow> again;
+        ASSERT_EQ(export_rows(again), "");
+        for (auto* list : {&rows, &again})
+            for (BoardRow& row : *list) row.advertisement.clear();
+        EXPECT_EQ(export_text(again, format), export_text(rows, format));
+    }
+}
+
+TEST(ExportImport, RoundTripBesidePageFilesWithASemicolonInALabel) {
+    ScratchDir d;
+    const std::string select0 = "--options--\n3\n1\nGames; doors\n--options--\n3\n2\nFiles\n";
+    for (const char* folder : {"from", "to"}) {
+        fs::create_directory(folder);
+        std::ofstream(std::string(folder) + "/select.0") << select0;
+        std::ofstream(std::string(folder) + "/select.1") << kSelect1;
+    }
+    fs::current_path("from");
+    Directory dir;
+    BbsRecord r;
+    record_set_name(r, "Player One");
+    r.attributes = {3, 65536, 0};
+    dir.records.push_back(r);
+    ASSERT_EQ(directory_write("init", dir), "");
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    ASSERT_EQ(rows[0].categories, (std::vector<std::string>{"Games; doors", "Files", "Cafés"}));
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kCsv}) {
+        SCOPED_TRACE(format == ExportFormat::kJson ? "json" : "csv");
+        fs::current_path(d.path + "/to");
+        fs::remove("init");
+        const ImportResult result =
+            import_boards({format == ExportFormat::kJson ? "a.json" : "a.csv",
+                           export_text(rows, format), d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(result.errors.empty()) << joined(result.errors);
+        EXPECT_EQ(slurp("init"), slurp(d.path + "/from/init"));
+        fs::remove("file0000");
+    }
+}
+
+TEST(ExportImport, ExportColumns) {
+    ScratchDir d;
+    write_source_directory();
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string csv = export_text(rows, ExportFormat::kCsv);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
+              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement\r\n"
+              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,\r\n");
+    EXPECT_NE(csv.find("\r\n1,\"Say \"\"Hi\"\", Bob\",\"Games, doors; PC \"\"clones\"\"\","
+                       "65538,0,5,file0001\r\n"),
+              std::string::npos)
+        << csv;
+    // A bit that no option has shows in the masks only.
+    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,\r\n"), std::string::npos)
+        << csv;
+
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_NE(json.find("    \"name\": \"Say \\\"Hi\\\", Bob\",\n"
+                        "    \"categories\": [\n"
+                        "      \"Games, doors\",\n"
+                        "      \"PC \\\"clones\\\"\"\n"
+                        "    ],\n"
+                        "    \"page0_mask\": 65538,\n"
+                        "    \"page1_mask\": 0,\n"
+                        "    \"group_mask\": 5,\n"
+                        "    \"advertisement\": \"file0001\"\n"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.find("\"advertisement\": \"file0000\""), std::string::npos);
+}
+
+TEST(ExportImport, CategoriesByLabel) {
+    ScratchDir d;
+    std::ofstream("select.0") << kSelect0;
+    std::ofstream("select.1") << kSelect1;
+    const ImportResult r =
+        import_text("new.csv",
+                    "\xEF\xBB\xBFName,Categories,Sysop\n"  // as a spreadsheet saves it
+                    "Alpha,files & SHAREWARE;  Cafés ,Ann\n"
+                    "Beta,\"PC \"\"clones\"\"\",Bo\n"
+                    "Gamma,,\n");
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    Directory dir;
+    ASSERT_EQ(directory_read("init", dir).status, LoadStatus::kOk);
+    ASSERT_EQ(dir.records.size(), 3u);
+    EXPECT_EQ(record_name(dir.records[0]), "Alpha");
+    EXPECT_EQ(dir.records[0].attributes, (AttributeBlock{1, 65536, 0}));
+    EXPECT_EQ(dir.records[1].attributes, (AttributeBlock{196608, 0, 0}));
+    EXPECT_EQ(dir.records[2].attributes, (AttributeBlock{0, 0, 0}));
+}
+
+TEST(ExportImport, AppendsAfterTheBoardsThereAre) {
+    ScratchDir d;
+    write_source_directory();
+    const ImportResult r = import_text(
+        "x.json", R"([{"name": "Newcomer", "page0_mask": 2, "Sysop": "Ann", "telnet": "nc.example",
+                       "port": 2323, "password": "hunter2"}])");
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_EQ(r.first_record, 5);
+    Directory dir;
+    ASSERT_EQ(directory_read("init", dir).status, LoadStatus::kOk);
+    ASSERT_EQ(dir.records.size(), 6u);
+    EXPECT_EQ(record_name(dir.records[5]), "Newcomer");
+    // Its advertisement shows the fields a caller needs, under any of
+    // their usual names, and never a password.
+    const std::string ad = std::regex_replace(slurp("file0005"), std::regex("\x1b\\[[0-9;]*m"), "");
+    for (const char* shown :
+         {"Newcomer", "Sysop      Ann", "Address    nc.example", "Port       2323"})
+        EXPECT_NE(ad.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(ad.find("hunter2"), std::string::npos);
+}
+
+TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
+    struct Row {
+        const char* note;
+        const char* name;
+        const char* text;
+        const char* error;
+    } rows[] = {
+        {"a character CP437 has not", "x.csv", "name\nFine\n北京 BBS\n",
+         "x.csv:3: the name holds '北', which the PC's character set (CP437) has not"},
+        {"a name too long", "x.csv", "name\nThis name is far too long to fit in a record\n",
+         "x.csv:2: the name is 44 characters long; at most 34 fit"},
+        {"a raw control code in a name", "x.csv", "name\n\"Tab\there\"\n",
+         "x.csv:2: the name holds a control character (U+0009)"},
+        {"a board without a name", "x.csv", "name,sysop\n,Ann\n",
+         "x.csv:2: a board without a name"},
+        {"an unknown label", "x.csv", "name,categories\nOne,Files & shareware; Knitting\n",
+         "x.csv:2: unknown category 'Knitting': no option of select.0 or select.1 has it"},
+        {"a mask that is no number", "x.csv", "name,page0_mask\nOne,12abc\n",
+         "x.csv:2: page0_mask '12abc' is not a whole number from 0 to 4294967295"},
+        {"labels and masks that disagree", "x.csv",
+         "name,categories,page0_mask,page1_mask\nOne,Files & shareware,2,0\n",
+         "x.csv:2: the categories and the masks disagree; give only one of them"},
+        {"a quote left open", "x.csv", "name\n\"One\nTwo\n",
+         "x.csv:2: a quoted field is not closed properly"},
+        {"more fields than the header", "x.csv", "name\nOne,Two\n",
+         "x.csv:2: 2 fields, but the header names 1"},
+        {"no name column", "x.csv", "title\nOne\n", "x.csv:1: the header row has no 'name' column"},
+        {"broken JSON", "x.json", "[\n  {\"name\": \"One\"},\n  {\"name\": }\n]\n",
+         "x.json:3: not valid JSON: syntax error while parsing value - unexpected '}'; expected "
+         "'[', '{', or a literal"},
+        {"a JSON field of the wrong type", "x.json",
+         "[\n  {\"name\": \"One\"},\n\n  {\"name\": \"Two\", \"page1_mask\": -1}\n]",
+         "x.json:4: page1_mask must be a whole number from 0 to 4294967295"},
+        {"a JSON object, not an array", "x.json", "{\"name\": \"One\"}",
+         "x.json:1: expected a JSON array of boards"},
+        {"a SyncTERM line that is neither", "x.lst", "[One]\nAddress=a.example\njunk\n",
+         "x.lst:3: expected 'Key=Value' or '[Board name]'"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir d;
+        std::ofstream("select.0") << kSelect0;
+        std::ofstream("select.1") << kSelect1;
+        const ImportResult result = import_text(r.name, r.text);
+        EXPECT_NE(joined(result.errors).find(std::string(r.error) + "\n"), std::string::npos)
+            << joined(result.errors);
+        EXPECT_EQ(result.added, 0);
+        EXPECT_EQ(d.read("init"), "<missing>");
+        EXPECT_EQ(d.read("file0000"), "<missing>");
+    }
+}
+
+TEST(ExportImport, RefusesToTakeOverAStrayAdvertisement) {
+    ScratchDir d;
+    write_source_directory();
+    d.write("file0005", "someone else's");
+    const std::string before = d.read("init");
+    const ImportResult r = import_text("x.csv", "name\nNewcomer\n");
+    EXPECT_EQ(joined(r.errors),
+              "x.csv:2: file0005 is there already and would become this board's advertisement; "
+              "move it away first\n");
+    EXPECT_EQ(d.read("init"), before);
+}
+
+TEST(ExportImport, AFailedSaveTakesBackTheAdvertisements) {
+    ScratchDir d;
+    directory_save_step = [](const char* step) { return std::string(step) == "rename" ? EIO : 0; };
+    const ImportResult r = import_text("x.csv", "name\nOne\nTwo\n");
+    directory_save_step = nullptr;
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "cannot save init: rename: Input/output error; nothing imported");
+    EXPECT_EQ(d.read("init"), "<missing>");
+    EXPECT_EQ(d.read("file0000"), "<missing>");
+    EXPECT_EQ(d.read("file0001"), "<missing>");
+}
+
+TEST(ExportImport, FormatFromOptionExtensionOrContent) {
+    struct Row {
+        ImportFormat given;
+        const char* path;
+        const char* text;
+        ImportFormat expected;
+    } rows[] = {
+        {ImportFormat::kCsv, "boards.json", "[]", ImportFormat::kCsv},
+        {ImportFormat::kAuto, "boards.JSON", "name\n", ImportFormat::kJson},
+        {ImportFormat::kAuto, "syncterm.lst", "", ImportFormat::kSyncterm},
+        {ImportFormat::kAuto, "list.csv", "[x]", ImportFormat::kCsv},
+        {ImportFormat::kAuto, "boards", "\n  [\n  {\"name\": \"x\"}]", ImportFormat::kJson},
+        {ImportFormat::kAuto, "boards", "[]", ImportFormat::kJson},
+        {ImportFormat::kAuto, "boards", "; my list\n[Board One]\n", ImportFormat::kSyncterm},
+        {ImportFormat::kAuto, "boards", "name,sysop\n", ImportFormat::kCsv},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.path) + ": " + r.text);
+        EXPECT_EQ(import_detect(r.given, r.path, r.text), r.expected);
+    }
+}
+
+// A SyncTERM dialing directory: the advertisements made show how to call.
+TEST(ExportImport, SynctermListMakesAdvertisementsThatShowTheAddress) {
+    ScratchDir d;
+    const ImportResult r = import_text("syncterm.lst",
+                                       "[Harbour Light BBS]\n"
+                                       "\tAddress=harbourlight.example.org\n"
+                                       "\tPort=2323\n"
+                                       "\tConnectionType=Telnet\n"
+                                       "\tComment=Door games since 1991 \x1b[2J\n"
+                                       "\tPassword=secret\n"
+                                       "\n"
+                                       "[Secure Shell Shack]\n"
+                                       "\tAddress=shack.example.net\n"
+                                       "\tConnectionType=SSH\n"
+                                       "\tUsername=guest\n");
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    ASSERT_EQ(r.added, 2);
+    Directory dir;
+    ASSERT_EQ(directory_read("init", dir).status, LoadStatus::kOk);
+    EXPECT_EQ(record_name(dir.records[1]), "Secure Shell Shack");
+
+    // Open them as the program does, through the text path.
+    struct Shown {
+        const char* file;
+        std::vector<std::string> lines;
+    } ads[] = {
+        {"file0000",
+         {"Harbour Light BBS", "Address    harbourlight.example.org", "Port       2323",
+          "Connect by Telnet", "About      Door games since 1991  [2J"}},
+        {"file0001", {"Secure Shell Shack", "Address    shack.example.net", "Connect by SSH"}},
+    };
+    for (const Shown& ad : ads) {
+        SCOPED_TRACE(ad.file);
+        test_console_start();
+        ASSERT_TRUE(show_text_file(ad.file));
+        std::string screen;
+        for (int row = 1; row <= 25; row++) screen += cp437_to_utf8(con_row_text(row)) + "\n";
+        for (const std::string& line : ad.lines)
+            EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        EXPECT_EQ(screen.find("secret"), std::string::npos);
+        EXPECT_EQ(screen.find("guest"), std::string::npos);
+        EXPECT_NE(screen.find("╔═"), std::string::npos);
+        // The frame in light cyan on blue, the address in bright white.
+        EXPECT_EQ(con_attr_at(1, 1), 0x1B);
+        EXPECT_EQ(con_attr_at(15, 5), 0x1F);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "tools/json_io.h"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+int line_at(const std::string& text, size_t byte) {
+    byte = std::min(byte, text.size());
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
+}
+
+// The lines where the array's elements start, in order. The library keeps
+// no positions, so the text is walked once for them: strings skipped,
+// nesting counted.
+std::vector<int> element_lines(const std::string& text) {
+    std::vector<int> lines;
+    int depth = 0;
+    int line = 1;
+    bool in_string = false;
+    bool expect_element = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '\n') line++;
+        if (in_string) {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (depth == 1 && expect_element && !std::isspace(static_cast<unsigned char>(c)) &&
+            c != ']') {
+            lines.push_back(line);
+            expect_element = false;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth == 1) expect_element = true;
+                break;
+            case ']':
+            case '}': depth--; break;
+            case ',':
+                if (depth == 1) expect_element = true;
+                break;
+            default: break;
+        }
+    }
+    return lines;
+}
+
+std::optional<uint32_t> read_mask(const ordered_json& v, const std::string& key, bool& ok,
+                                  std::string& why) {
+    if (v.is_null()) return std::nullopt;
+    if (v.is_number_unsigned() && v.get<uint64_t>() <= 0xFFFFFFFFull)
+        return static_cast<uint32_t>(v.get<uint64_t>());
+    if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 0xFFFFFFFFll)
+        return static_cast<uint32_t>(v.get<int64_t>());
+    ok = false;
+    why = key + " must be a whole number from 0 to 4294967295";
+    return std::nullopt;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// One board object into `row`; "" when it is sound, else what is wrong.
+std::string read_board(const ordered_json& obj, BoardRow& row) {
+    if (!obj.is_object()) return "each board must be a JSON object";
+    bool ok = true;
+    std::string why;
+    for (const auto& [key_as_given, v] : obj.items()) {
+        const std::string key = lower(key_as_given);
+        if (key == "index") {
+            if (!v.is_number_integer()) return "index must be a whole number";
+            row.index = v.get<long long>();
+        } else if (key == "name") {
+            if (!v.is_string()) return "name must be a string";
+            row.name = v.get<std::string>();
+        } else if (key == "categories") {
+            if (!v.is_array()) return "categories must be an array of labels";
+            row.has_categories = true;
+            for (const auto& label : v) {
+                if (!label.is_string()) return "categories must be an array of labels";
+                row.categories.push_back(label.get<std::string>());
+            }
+        } else if (key == "page0_mask") {
+            row.page0_mask = read_mask(v, key, ok, why);
+        } else if (key == "page1_mask") {
+            row.page1_mask = read_mask(v, key, ok, why);
+        } else if (key == "group_mask") {
+            row.group_mask = read_mask(v, key, ok, why);
+        } else if (key == "advertisement") {
+            if (!v.is_string() && !v.is_null()) return "advertisement must be a file name";
+            if (v.is_string()) row.advertisement = v.get<std::string>();
+        } else if (v.is_string()) {
+            row.extra[key] = v.get<std::string>();
+        } else if (v.is_number()) {
+            row.extra[key] = v.dump();
+        } else if (!v.is_null()) {
+            return key_as_given + " must be a string or a number";
+        }
+        if (!ok) return why;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string json_write_boards(const std::vector<BoardRow>& rows) {
+    ordered_json all = ordered_json::array();
+    for (const BoardRow& r : rows) {
+        ordered_json b;
+        if (r.index) b["index"] = *r.index;
+        b["name"] = r.name;
+        b["categories"] = r.categories;
+        b["page0_mask"] = r.page0_mask.value_or(0);
+        b["page1_mask"] = r.page1_mask.value_or(0);
+        b["group_mask"] = r.group_mask.value_or(0);
+        if (!r.advertisement.empty()) b["advertisement"] = r.advertisement;
+        all.push_back(std::move(b));
+    }
+    return all.dump(2) + "\n";
+}
+
+std::vector<BoardRow> json_read_boards(const std::string& text, std::vector<RowError>& errors) {
+    std::vector<BoardRow> rows;
+    ordered_json doc;
+    try {
+        doc = ordered_json::parse(text);
+    } catch (const ordered_json::parse_error& e) {
+        // The library's message repeats the position; keep its reason.
+        std::string what = e.what();
+        const size_t reason = what.find("syntax error");
+        if (reason != std::string::npos) what = what.substr(reason);
+        errors.push_back({line_at(text, e.byte ? e.byte - 1 : 0), "not valid JSON: " + what});
+        return rows;
+    }
+    if (!doc.is_array()) {
+        errors.push_back({1, "expected a JSON array of boards"});
+        return rows;
+    }
+    const std::vector<int> lines = element_lines(text);
+    for (size_t i = 0; i < doc.size(); i++) {
+        BoardRow row;
+        row.line = i < lines.size() ? lines[i] : 1;
+        const std::string fault = read_board(doc[i], row);
+        if (!fault.empty()) {
+            errors.push_back({row.line, fault});
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
