@@ -24,7 +24,7 @@ struct Program {
     std::string init_path = "init";
     bool read_only = false;  ///< callers may browse but never change the directory
     SiteTexts texts;
-    std::string last_find;   ///< the list's last search, for `/` and an empty line
+    std::string last_find;  ///< the list's last search, for `/` and an empty line
 };
 
 inline Program g_program;
