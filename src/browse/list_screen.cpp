@@ -104,7 +104,7 @@ ListCommand board_command(const ListPage& p, int key) {
     if (key == 'd' || key == 'e') return ListCommand{"", key, record};
     char file[16];
     std::snprintf(file, sizeof file, "file%04i", record);
-    return ListCommand{file, 0, -1};
+    return ListCommand{file, 0, record};
 }
 
 // ---- keys ------------------------------------------------------------------
@@ -177,6 +177,8 @@ void draw_list_cursor(int slot, bool first) {
 }
 
 ListCommand list_screen(int& page_number) {
+    // Another node may have changed init since we read it.
+    refresh_directory();
     ListPage p;
     p.matches = build_matches();
     if (p.matches.empty()) {

@@ -1,11 +1,5 @@
 #include "editor/record_editor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -33,64 +27,6 @@ void notice(int row, const std::string& text) {
     con_set_color(15);
 }
 
-std::string advertisement_file(int record) {
-    char name[16];
-    std::snprintf(name, sizeof name, "file%04i", record);
-    return name;
-}
-
-// Saves the directory as changed; when that fails the change is taken back,
-// so that what the list shows is what `init` holds. True when saved.
-bool save_or_undo(const Directory& before) {
-    if (save_directory()) return true;
-    g_program.directory = before;
-    return false;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// Renames without ever replacing a file that is there.
-int rename_keeping(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot promise it: look first.
-    if (exists(to)) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// The first of file.deleted, file.deleted.1, ... that is not taken.
-std::string aside_name(const std::string& file) {
-    std::string name = file + ".deleted";
-    for (int n = 1; exists(name); n++) name = file + ".deleted." + std::to_string(n);
-    return name;
-}
-
-// After record `deleted` of `old_count` went: its file goes aside and every
-// later board's file moves down one number with it. A board without a file
-// stays without one. Failures are reported, and the rest still tried.
-void renumber_advertisements(int deleted, int old_count) {
-    std::string failure;
-    int failures = 0;
-    auto move = [&](const std::string& from, const std::string& to) {
-        if (!exists(from)) return;
-        if (const int err = rename_keeping(from, to)) {
-            if (failures++ == 0) failure = "Could not rename " + from + ": " + std::strerror(err);
-        }
-    };
-    const std::string deleted_file = advertisement_file(deleted);
-    move(deleted_file, aside_name(deleted_file));
-    for (int i = deleted + 1; i < old_count; i++)
-        move(advertisement_file(i), advertisement_file(i - 1));
-    if (failures == 0) return;
-    if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
-    notice(23, failure);
-    notice(24, "Press any key.");
-    con_read_key();
-}
-
 }  // namespace
 
 void edit_record(const ListCommand& command) {
@@ -103,7 +39,8 @@ void edit_record(const ListCommand& command) {
         return;
     }
     const Selection users_choice = g_program.selection;
-    BbsRecord working = adding ? BbsRecord{} : records[static_cast<size_t>(command.record)];
+    const BbsRecord chosen = adding ? BbsRecord{} : records[static_cast<size_t>(command.record)];
+    BbsRecord working = chosen;
     g_program.selection = working.attributes;
 
     clear_prompt_rows();
@@ -122,12 +59,10 @@ void edit_record(const ListCommand& command) {
     g_program.selection = users_choice;
     if (!store) return;
 
-    const Directory before = g_program.directory;
-    if (adding)
-        records.push_back(working);
-    else
-        records[static_cast<size_t>(command.record)] = working;
-    save_or_undo(before);
+    // Another node may have changed init meanwhile: the change is made on
+    // the file as it is now, or refused when the board moved.
+    change_directory(DirectoryChange{adding ? ChangeKind::kAdd : ChangeKind::kEdit, command.record,
+                                     chosen, working});
 }
 
 void delete_record(const ListCommand& command) {
@@ -143,9 +78,6 @@ void delete_record(const ListCommand& command) {
     const int answer = con_read_key();
     if (answer != 'y' && answer != 'Y') return;
 
-    const int old_count = directory_count();
-    const Directory before = g_program.directory;
-    auto& records = g_program.directory.records;
-    records.erase(records.begin() + command.record);
-    if (save_or_undo(before)) renumber_advertisements(command.record, old_count);
+    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(command.record)];
+    change_directory(DirectoryChange{ChangeKind::kDelete, command.record, chosen, {}});
 }

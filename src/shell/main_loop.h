@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct DirLock;
+
 /// Runs the program: introduction, directory, then the list and its
 /// commands, until the goodbye screen ends it.
 [[noreturn]] void main_loop();
@@ -12,8 +14,10 @@
 /// Clears the screen in the start-up attribute, shows `intro`, and waits for a key.
 void show_introduction();
 
-/// Shows a board's advertisement file and waits for a key.
-void show_advertisement(const std::string& file);
+/// Shows a board's advertisement file and waits for a key. `held`, when
+/// given, is the directory lock the file was opened under; it is given up
+/// once the file is shown, before the wait.
+void show_advertisement(const std::string& file, DirLock* held = nullptr);
 
 /// The goodbye screen; ends the program with status 0.
 [[noreturn]] void goodbye_screen();
