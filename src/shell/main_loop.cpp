@@ -46,30 +46,6 @@ int find_board(const BbsRecord& chosen, int was) {
     return found;
 }
 
-// Enter or Space on a board: its advertisement, opened under the shared
-// lock so that no delete renames the files meanwhile, and looked up afresh
-// when another node changed init since the list was drawn.
-void open_advertisement(const ListCommand& command) {
-    std::string file = command.file;
-    if (command.record < 0 || command.record >= directory_count()) {
-        show_advertisement(file);
-        return;
-    }
-    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(command.record)];
-    DirLock lock =
-        dir_lock(g_program.init_path, LockMode::kShared, show_waiting_notice, !g_program.read_only);
-    if (refresh_directory()) {
-        const int record = find_board(chosen, command.record);
-        if (record < 0) return;  // gone: the list shows what is there now
-        file = advertisement_file(record);
-    }
-    show_advertisement(file, &lock);
-}
-
-bool is_editor_key(int key) {
-    return key == 'a' || key == 'e' || key == 'd';
-}
-
 }  // namespace
 
 void show_introduction() {
@@ -92,6 +68,30 @@ void show_advertisement(const std::string& file, DirLock* held) {
     con_set_color(15);
     put_centered(25, "Press any key to return to menu.");
     con_read_key();
+}
+
+// The file is opened under the shared lock, so that no delete renames the
+// files meanwhile, and looked up afresh when another node changed init
+// since the list was drawn.
+void open_advertisement(const ListCommand& command) {
+    std::string file = command.file;
+    if (command.record < 0 || command.record >= directory_count()) {
+        show_advertisement(file);
+        return;
+    }
+    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(command.record)];
+    DirLock lock =
+        dir_lock(g_program.init_path, LockMode::kShared, show_waiting_notice, !g_program.read_only);
+    if (refresh_directory()) {
+        const int record = find_board(chosen, command.record);
+        if (record < 0) return;  // gone: the list shows what is there now
+        file = advertisement_file(record);
+    }
+    show_advertisement(file, &lock);
+}
+
+bool is_editor_key(int key) {
+    return key == 'a' || key == 'e' || key == 'd';
 }
 
 void goodbye_screen() {

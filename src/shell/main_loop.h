@@ -19,5 +19,11 @@ void show_introduction();
 /// once the file is shown, before the wait.
 void show_advertisement(const std::string& file, DirLock* held = nullptr);
 
+/// Enter or Space on the list: shows the advertisement of the board the
+/// command names, or of that same board where it stands now when another
+/// node changed the directory since; nothing when it is gone.
+struct ListCommand;
+void open_advertisement(const ListCommand& command);
+
 /// The goodbye screen; ends the program with status 0.
 [[noreturn]] void goodbye_screen();
