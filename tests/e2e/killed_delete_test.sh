@@ -2,8 +2,9 @@
 # A copy killed (SIGKILL, which nothing can hold off) at many points of a
 # delete in a folder of 3000 boards: before the delete is recorded, once it
 # is, and part-way through the advertisements' renames. Started again, it
-# completes the delete, and every board shows its own advertisement. The
-# program runs as a door over a pipe: the keys are the pipe's bytes.
+# completes the delete, and every board shows its own advertisement. A
+# SIGTERM or SIGHUP in the middle waits for the delete to end. The program
+# runs as a door over a pipe: the keys are the pipe's bytes.
 source "$(dirname "$0")/lib.sh"
 
 DIR="$E2E_WORK/dir"
@@ -65,6 +66,18 @@ for ((k = 0; k < KILLS; k++)); do
   printf ' ' | "$DIALBOARD" "$DIR" >/dev/null 2>&1
   after=$(init_names | wc -l)
   [ "$after" = "$n" ] || [ "$after" = $((n - 1)) ] || fail "init went from $n to $after boards"
+  check_advertisements
+done
+# Termination signals are held until the delete is done: no restart needed.
+for sig in TERM HUP; do
+  mapfile -t names < <(init_names)
+  n=${#names[@]}
+  printf ' dy' | "$DIALBOARD" "$DIR" >/dev/null 2>&1 &
+  PID=$!
+  moved 1 "${names[1]}"
+  kill -"$sig" "$PID" 2>/dev/null || true
+  wait "$PID" 2>/dev/null || true
+  [ "$(init_names | wc -l)" = $((n - 1)) ] || fail "SIG$sig: the delete did not happen"
   check_advertisements
 done
 echo PASS
