@@ -148,7 +148,12 @@ std::optional<DeleteRecord> decode(const std::string& text) {
         return std::nullopt;
     if (lines[4].size() != static_cast<size_t>(r.count)) return std::nullopt;
     if (lines[3] != "-") r.aside = lines[3];
-    for (char c : lines[4]) r.has.push_back(c == '1');
+    // The aside name is one we would choose: beside the file, never elsewhere.
+    const std::string deleted = advertisement_file(r.index) + ".deleted";
+    if (!r.aside.empty() && (r.aside.compare(0, deleted.size(), deleted) != 0 ||
+                             r.aside.find('/') != std::string::npos))
+        return std::nullopt;
+    for (char c : lines[4]) r.has.push_back(c == '1' ? 1 : 0);
     return r;
 }
 

@@ -188,11 +188,12 @@ TEST_F(SharedFolder, ADeleteKilledAtAnyStepIsCompletedAtTheNextStart) {
 
 TEST_F(SharedFolder, ARecordOfADeleteThatNeverReachedInitIsDropped) {
     make(3);
-    // A record without its last line, and one whose count init does not
-    // match: neither may move a file.
+    // A record without its last line, one whose count init does not match,
+    // and one that would put a file outside the folder: none may move a file.
     for (const std::string& text :
-         {std::string("dialboard delete\n0\n3\nfile0000.deleted\n111\n"),
-          std::string("dialboard delete\n0\n3\nfile0000.deleted\n111\nend\n")}) {
+         {std::string("dialboard delete\n0\n4\nfile0000.deleted\n1111\n"),
+          std::string("dialboard delete\n0\n3\nfile0000.deleted\n111\nend\n"),
+          std::string("dialboard delete\n0\n4\n../outside\n1111\nend\n")}) {
         dir.write(kDeleteRecordName, text);
         EXPECT_EQ(directory_recover("init"), "");
         EXPECT_EQ(dir.read(kDeleteRecordName), "<missing>");

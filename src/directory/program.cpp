@@ -24,6 +24,7 @@ void show_waiting_notice() {
 
 int load_directory() {
     std::string problem;
+    DirectoryLoad load;
     {
         // A copy killed half-way through a delete, or through a save, left
         // work or waste behind; whoever starts next under the lock sees to
@@ -38,8 +39,8 @@ int load_directory() {
             directory_remove_stale_temps(g_program.init_path);
         }
         g_program.loaded = directory_stamp(g_program.init_path);
+        load = directory_read(g_program.init_path, g_program.directory);
     }
-    const DirectoryLoad load = directory_read(g_program.init_path, g_program.directory);
     if (load.status == LoadStatus::kMissing) {
         con_set_attr(0x07);
         con_clear();
