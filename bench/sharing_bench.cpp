@@ -5,6 +5,7 @@
 //
 //   sharing_bench [FOLDER]   (a scratch folder under /tmp by default)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,15 @@ using Clock = std::chrono::steady_clock;
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// CPU time (user and system) used so far: on a busy machine the wall time
+// also counts the waits for a core, this does not.
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return secs(u.ru_utime) + secs(u.ru_stime);
 }
 
 double seconds_since(Clock::time_point start) {
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/tmp/dialboard-sharing-bench";
     const std::string init = folder + "/init";
 
-    std::vector<double> deletes;
+    std::vector<double> deletes, cpu;
     for (int run = 0; run < 5; run++) {
         fill(folder);
         sync();
@@ -62,15 +72,19 @@ int main(int argc, char** argv) {
         DirectoryStamp stamp = directory_stamp(init);
         const DirectoryChange first{ChangeKind::kDelete, 0, d.records[0], {}};
         const Clock::time_point start = Clock::now();
+        const double cpu_start = cpu_seconds();
         const ChangeResult r = directory_change(init, d, stamp, first, nullptr);
         deletes.push_back(seconds_since(start));
+        cpu.push_back(cpu_seconds() - cpu_start);
         if (r.status != ChangeStatus::kDone || !r.rename_problem.empty()) {
             std::printf("delete failed: %s%s\n", r.reason.c_str(), r.rename_problem.c_str());
             return 1;
         }
     }
-    std::printf("delete of the first of %d boards (%d renames): median %.3f s of %zu runs\n",
-                kMaxRecords, kMaxRecords - 1, median(deletes), deletes.size());
+    std::printf(
+        "delete of the first of %d boards (%d renames): median %.3f s (%.3f s of CPU) of %zu "
+        "runs\n",
+        kMaxRecords, kMaxRecords - 1, median(deletes), median(cpu), deletes.size());
 
     // A list draw, headless, with and without the check before it.
     con_start_headless();
