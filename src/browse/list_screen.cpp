@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "directory/program.h"
 #include "ui/command.h"
+#include "ui/directory_use.h"
 #include "ui/draw.h"
 
 namespace {
@@ -203,6 +204,8 @@ void draw_list_cursor(int slot, bool first) {
 }
 
 ListCommand list_screen(int& page_number) {
+    // Another node may have changed init since we read it.
+    refresh_directory();
     ListPage p;
     p.matches = build_matches();
     if (p.matches.empty()) {

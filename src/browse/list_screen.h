@@ -12,13 +12,14 @@
 struct ListCommand {
     std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
     int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd' or 'e'
-    int record = -1;   ///< for a file, 'd' and 'e': the record number of the board under the arrow
+    int record = -1;   ///< for `file`, 'd' and 'e': the record number of the board under the arrow
 };
 
 /// Shows the list and returns the user's command. `page_number` is kept by
 /// the caller so that the list comes back on the same page; a page beyond
 /// the last (the list shrank) shows the last one. Reads and changes the
-/// arrow's slot in g_program, never the directory.
+/// arrow's slot in g_program; the directory only to reload it when another
+/// node changed `init`.
 ListCommand list_screen(int& page_number);
 
 /// Draws the arrow at `slot`, first blanking it at the previous slot unless

@@ -217,6 +217,10 @@ std::string advertisement_file(int record) {
     return name;
 }
 
+int directory_resolve(const std::string& path, std::string& target) {
+    return resolve_links(path, target);
+}
+
 std::string record_name(const BbsRecord& r) {
     const char* p = reinterpret_cast<const char*>(r.name);
     return std::string(p, strnlen(p, kNameMax));
@@ -317,6 +321,11 @@ std::string directory_write(const std::string& path, Directory& dir) {
     bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return failure("stat", errno);
     mode_t mode = exists ? old.st_mode & 07777 : new_file_mode();
+    // Replacing a file goes by the folder's rights alone; a write-protected
+    // init must still not be replaced by someone who could not write it.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return std::strerror(errno);
+    }
 
     // The damaged file is kept as it was before anything replaces it.
     std::string backup;
@@ -325,7 +334,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
         if (err) return failure("backup", err);
     }
 
-    std::string tmp = target + ".XXXXXX";
+    std::string tmp = target + kSaveTempMark + "XXXXXX";
     int fd = -1;
     auto abandon = [&](const char* name, int err) {
         if (fd >= 0) close(fd);

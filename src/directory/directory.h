@@ -94,6 +94,8 @@ DirectoryLoad directory_read(const std::string& path, Directory& dir);
 /// leaves a half-written file: a temporary file in the same folder, every
 /// write checked, flushed to disk, then renamed over `path` (a symbolic
 /// link is saved to its target; the old file's permission bits are kept).
+/// A file the user could not write (by the effective ids) is refused with
+/// the reason "Permission denied", as is one on a read-only file system.
 /// When dir.damaged, the old file is first copied beside it (path.bak, or
 /// path.bak.1, ... never overwriting one) and dir.damaged cleared.
 /// Returns "" on success, or the reason it failed (short, e.g. "write: No
@@ -106,6 +108,15 @@ std::string directory_write(const std::string& path, Directory& dir);
 /// The name the backup of a damaged `path` will take when it is next saved:
 /// the first of path.bak, path.bak.1, ... that does not exist now.
 std::string directory_backup_name(const std::string& path);
+
+/// What a save's temporary file adds to the saved file's name; the six
+/// characters mkstemp(3) fills in follow it. Distinct enough that a killed
+/// save's leftovers can be told from anyone's own files.
+inline constexpr const char* kSaveTempMark = ".saving-";
+
+/// The file `path` ends at after following symbolic links (it need not
+/// exist). Returns 0, or an errno.
+int directory_resolve(const std::string& path, std::string& target);
 
 /// For tests only: when set, directory_write calls it before each step of a
 /// save, in order "backup" (only when dir.damaged and the file exists),

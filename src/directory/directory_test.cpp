@@ -569,8 +569,8 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
                 EXPECT_EQ(file_bytes(folder + "/init.bak"), old);
                 continue;
             }
-            EXPECT_EQ(name.rfind("init.", 0), 0u) << name;
-            EXPECT_EQ(name.size(), std::string("init.XXXXXX").size()) << name;
+            EXPECT_EQ(name.rfind("init.saving-", 0), 0u) << name;
+            EXPECT_EQ(name.size(), std::string("init.saving-XXXXXX").size()) << name;
             temporary++;
         }
         EXPECT_LE(temporary, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "directory/directory.h"
+#include "directory/directory_change.h"
 
 /// The texts that name the BBS running the program. Each install may set
 /// its own; these are the ones the program has always shown.
@@ -25,6 +26,7 @@ struct Program {
     bool read_only = false;  ///< callers may browse but never change the directory
     SiteTexts texts;
     std::string last_find;  ///< the list's last search, for `/` and an empty line
+    DirectoryStamp loaded;  ///< which version of `init` the directory was read from
 };
 
 inline Program g_program;

@@ -1,17 +1,12 @@
 #include "editor/record_editor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "directory/program.h"
 #include "selection/selection_menu.h"
+#include "ui/directory_use.h"
 #include "ui/draw.h"
 #include "ui/line_editor.h"
 
@@ -28,57 +23,6 @@ void clear_prompt_rows() {
     }
 }
 
-// Saves the directory as changed; when that fails the change is taken back,
-// so that what the list shows is what `init` holds. True when saved.
-bool save_or_undo(const Directory& before) {
-    if (save_directory()) return true;
-    g_program.directory = before;
-    return false;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// Renames without ever replacing a file that is there.
-int rename_keeping(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot promise it: look first.
-    if (exists(to)) return EEXIST;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// The first of file.deleted, file.deleted.1, ... that is not taken.
-std::string aside_name(const std::string& file) {
-    std::string name = file + ".deleted";
-    for (int n = 1; exists(name); n++) name = file + ".deleted." + std::to_string(n);
-    return name;
-}
-
-// After record `deleted` of `old_count` went: its file goes aside and every
-// later board's file moves down one number with it. A board without a file
-// stays without one. Failures are reported, and the rest still tried.
-void renumber_advertisements(int deleted, int old_count) {
-    std::string failure;
-    int failures = 0;
-    auto move = [&](const std::string& from, const std::string& to) {
-        if (!exists(from)) return;
-        if (const int err = rename_keeping(from, to)) {
-            if (failures++ == 0) failure = "Could not rename " + from + ": " + std::strerror(err);
-        }
-    };
-    const std::string deleted_file = advertisement_file(deleted);
-    move(deleted_file, aside_name(deleted_file));
-    for (int i = deleted + 1; i < old_count; i++)
-        move(advertisement_file(i), advertisement_file(i - 1));
-    if (failures == 0) return;
-    if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more)";
-    put_notice(5, 23, failure);
-    notice_wait(5, 24, "Press any key.");
-}
-
 // Adds a board (`record` -1) or edits one: the name, then the categories.
 void change_record(int record) {
     const bool adding = record < 0;
@@ -90,7 +34,8 @@ void change_record(int record) {
         return;
     }
     const Selection users_choice = g_program.selection;
-    BbsRecord working = adding ? BbsRecord{} : records[static_cast<size_t>(record)];
+    const BbsRecord chosen = adding ? BbsRecord{} : records[static_cast<size_t>(record)];
+    BbsRecord working = chosen;
     g_program.selection = working.attributes;
 
     clear_prompt_rows();
@@ -114,12 +59,10 @@ void change_record(int record) {
     g_program.selection = users_choice;
     if (!store) return;
 
-    const Directory before = g_program.directory;
-    if (adding)
-        records.push_back(working);
-    else
-        records[static_cast<size_t>(record)] = working;
-    save_or_undo(before);
+    // Another node may have changed init meanwhile: the change is made on
+    // the file as it is now, or refused when the board moved.
+    change_directory(
+        DirectoryChange{adding ? ChangeKind::kAdd : ChangeKind::kEdit, record, chosen, working});
 }
 
 }  // namespace
@@ -145,16 +88,30 @@ void delete_record(int record) {
     const int answer = con_wait_key();
     if (answer != 'y' && answer != 'Y') return;
 
-    const int old_count = directory_count();
-    const Directory before = g_program.directory;
-    auto& records = g_program.directory.records;
-    records.erase(records.begin() + record);
-    if (save_or_undo(before)) renumber_advertisements(record, old_count);
+    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(record)];
+    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}});
+}
+
+ChangeStatus change_directory(const DirectoryChange& change) {
+    const ChangeResult r = directory_change(g_program.init_path, g_program.directory,
+                                            g_program.loaded, change, show_waiting_notice);
+    if (r.status == ChangeStatus::kFailed) {
+        notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
+    } else if (r.status == ChangeStatus::kChangedElsewhere) {
+        notice_wait(5, 23, "The directory was changed on another node.  Press any key.");
+    } else if (!r.rename_problem.empty()) {
+        put_notice(5, 23, r.rename_problem);
+        notice_wait(5, 24, "Press any key.");
+    }
+    return r.status;
 }
 
 bool save_directory() {
     const std::string reason = directory_write(g_program.init_path, g_program.directory);
-    if (reason.empty()) return true;
+    if (reason.empty()) {
+        g_program.loaded = directory_stamp(g_program.init_path);
+        return true;
+    }
     notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
     return false;
 }

@@ -4,6 +4,8 @@
 // `init` at once, and a change whose save fails is not made.
 #pragma once
 
+#include "directory/program.h"
+
 /// Adds a board: the name, then its categories in the selection menu. An
 /// add abandoned (Esc or an empty name at the prompt, or the menu left
 /// without Enter) stores nothing. The user's own Selection is put back on
@@ -20,6 +22,12 @@ void edit_record(int record);
 /// keeps its own advertisement: the files are renamed down with it, and
 /// the deleted board's file is kept aside as fileNNNN.deleted.
 void delete_record(int record);
+
+/// Applies `change` to `init` as it is now (see directory_change) and tells
+/// the user in light red when it could not be: a save that failed, or a
+/// board changed or deleted on another node. Afterwards g_program.directory
+/// is what `init` holds.
+ChangeStatus change_directory(const DirectoryChange& change);
 
 /// Saves g_program.directory to `init`. When that fails the user is told
 /// why in light red and a key is awaited; returns false, the file as it was.

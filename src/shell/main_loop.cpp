@@ -2,18 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "browse/list_screen.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "directory/dir_lock.h"
 #include "directory/program.h"
 #include "door/session_log.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
+#include "ui/directory_use.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -21,6 +25,28 @@ namespace {
 
 bool is_editor_key(int key) {
     return key == 'a' || key == 'e' || key == 'd';
+}
+
+// A folder or init we cannot write is said before any typing, in the same
+// place, with the reason.
+void cannot_write_notice(const std::string& reason) {
+    notice_wait(0, 21, "Read-only: " + reason + ".  Press any key.");
+}
+
+// The record of the board `chosen` in the directory as reloaded: the same
+// 47 bytes, nearest to where it stood. -1 when it is gone.
+int board_now(const BbsRecord& chosen, int was) {
+    const auto& records = g_program.directory.records;
+    uint8_t want[kRecordSize], have[kRecordSize];
+    record_encode(chosen, want);
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(records.size()); i++) {
+        record_encode(records[static_cast<size_t>(i)], have);
+        if (std::equal(want, want + kRecordSize, have) &&
+            (found < 0 || std::abs(i - was) < std::abs(found - was)))
+            found = i;
+    }
+    return found;
 }
 
 // A first run in the wrong folder: say where we looked and where to look.
@@ -35,7 +61,24 @@ std::string missing_init_hint() {
 }  // namespace
 
 int load_directory() {
-    const DirectoryLoad load = directory_read(g_program.init_path, g_program.directory);
+    std::string problem;
+    DirectoryLoad load;
+    {
+        // A copy killed half-way through a delete, or through a save, left
+        // work or waste behind; whoever starts next under the lock sees to
+        // it. A folder we cannot lock we cannot repair either, and a copy
+        // that only reads changes nothing.
+        const bool writer = !g_program.read_only;
+        const DirLock lock =
+            dir_lock(g_program.init_path, writer ? LockMode::kExclusive : LockMode::kShared,
+                     show_waiting_notice, writer);
+        if (lock.held() && writer) {
+            problem = directory_recover(g_program.init_path);
+            directory_remove_stale_temps(g_program.init_path);
+        }
+        g_program.loaded = directory_stamp(g_program.init_path);
+        load = directory_read(g_program.init_path, g_program.directory);
+    }
     if (load.status == LoadStatus::kMissing) {
         con_set_attr(pc_attr(kLightGrey, kBlack));
         con_clear();
@@ -56,6 +99,10 @@ int load_directory() {
                   directory_backup_name(g_program.init_path) + ".  Press any key.");
         con_wait_key();
     }
+    if (!problem.empty()) {
+        put_notice(5, 23, problem);
+        notice_wait(5, 24, "Press any key.");
+    }
     return directory_count();
 }
 
@@ -67,7 +114,7 @@ void show_introduction() {
     con_wait_key();
 }
 
-void show_advertisement(const std::string& file, int record) {
+void show_advertisement(const std::string& file, int record, DirLock* held) {
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_clear();
     // A board just added has no advertisement yet: a normal state, not
@@ -84,9 +131,34 @@ void show_advertisement(const std::string& file, int record) {
         con_text_write("\n");
         show_text_file(file.c_str());
     }
+    // The file is read: other nodes may change the directory while the
+    // caller reads.
+    if (held) *held = DirLock{};
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
     con_wait_key();
+}
+
+// The file is opened under the shared lock, so that no delete renames the
+// files meanwhile, and looked up afresh when another node changed init
+// since the list was drawn.
+void open_advertisement(const ListCommand& command) {
+    std::string file = command.file;
+    if (command.record < 0 || command.record >= directory_count()) {
+        show_advertisement(file, command.record);
+        return;
+    }
+    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(command.record)];
+    int shown = command.record;
+    DirLock lock =
+        dir_lock(g_program.init_path, LockMode::kShared, show_waiting_notice, !g_program.read_only);
+    if (refresh_directory()) {
+        const int record = board_now(chosen, command.record);
+        if (record < 0) return;  // gone: the list shows what is there now
+        file = advertisement_file(record);
+        shown = record;
+    }
+    show_advertisement(file, shown, &lock);
 }
 
 void goodbye_screen() {
@@ -126,12 +198,19 @@ void main_loop() {
         const ListCommand command = list_screen(page_number);
         if (!command.file.empty()) {
             session_log_board(g_session_log, command.record);
-            show_advertisement(command.file, command.record);
+            open_advertisement(command);
             continue;
         }
         // Callers may browse but never change the directory.
         const int key = std::tolower(command.key);
         if (g_program.read_only && is_editor_key(key)) continue;
+        if (is_editor_key(key)) {
+            if (const std::string reason = directory_write_refusal(g_program.init_path);
+                !reason.empty()) {
+                cannot_write_notice(reason);
+                continue;
+            }
+        }
         switch (key) {
             case kKeyCtrlC:
             case kKeyEscape: goodbye_screen();

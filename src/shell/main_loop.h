@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "directory/dir_lock.h"
+
+struct DirLock;
+
 /// Runs the program: introduction, directory, then the list and its
 /// commands, until the goodbye screen ends it.
 [[noreturn]] void main_loop();
@@ -19,8 +23,16 @@ int load_directory();
 void show_introduction();
 
 /// Shows a board's advertisement file and waits for a key. When the file
-/// does not exist, a plain screen names board `record` and says so.
-void show_advertisement(const std::string& file, int record = -1);
+/// does not exist, a plain screen names board `record` and says so. `held`,
+/// when given, is the directory lock the file was opened under; it is given
+/// up once the file is shown, before the wait.
+void show_advertisement(const std::string& file, int record = -1, DirLock* held = nullptr);
+
+/// Enter or Space on the list: shows the advertisement of the board the
+/// command names, or of that same board where it stands now when another
+/// node changed the directory since; nothing when it is gone.
+struct ListCommand;
+void open_advertisement(const ListCommand& command);
 
 /// The goodbye screen; ends the program with status 0.
 [[noreturn]] void goodbye_screen();

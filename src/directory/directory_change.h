@@ -1,0 +1,107 @@
+// Changing a directory that other copies of the program may share: each
+// add, edit or delete is applied under the folder's exclusive lock to
+// `init` as it is now, a delete renames the advertisement files with it
+// and is recorded so that a crash part-way is completed at the next start,
+// and views check cheaply whether `init` changed under them.
+//
+// The delete record `.dialboard.delete`, text, one item a line:
+//
+//   dialboard delete      the record's own heading
+//   INDEX                 the record number deleted
+//   COUNT                 the number of boards before the delete
+//   ASIDE                 where fileINDEX goes aside, or "-" when it had none
+//   HAS                   COUNT characters '0' or '1': board i had an advertisement
+//   end                   written last: a record without it was never acted on
+//
+// It is written and flushed before `init` is replaced and removed after
+// the last rename.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "directory/directory.h"
+
+inline constexpr const char* kDeleteRecordName = ".dialboard.delete";
+
+/// What identifies one version of `init`: a save replaces the file, so a
+/// new inode, size or modification time means another copy changed it.
+struct DirectoryStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtime_sec = 0;
+    int64_t mtime_nsec = 0;
+    bool operator==(const DirectoryStamp&) const = default;
+};
+
+/// The stamp of `init_path` (following links) as it is now.
+DirectoryStamp directory_stamp(const std::string& init_path);
+
+/// True when `init_path` is no longer the file `loaded` was taken of. One
+/// stat(2); cheap enough to call before every list draw.
+bool directory_changed_on_disk(const std::string& init_path, const DirectoryStamp& loaded);
+
+/// Re-reads `init_path` into `dir` under the shared lock when it changed
+/// since `stamp`, and updates `stamp`. Returns true when it reloaded. A file
+/// that no longer reads leaves `dir` and `stamp` as they were. `create`:
+/// as for dir_lock.
+bool directory_reload_if_changed(const std::string& init_path, Directory& dir,
+                                 DirectoryStamp& stamp, const std::function<void()>& waiting,
+                                 bool create = true);
+
+enum class ChangeKind { kAdd, kEdit, kDelete };
+
+struct DirectoryChange {
+    ChangeKind kind = ChangeKind::kAdd;
+    int index = -1;    ///< edit and delete: the record's number when the user chose it
+    BbsRecord chosen;  ///< edit and delete: the record as the user saw it
+    BbsRecord record;  ///< add and edit: the record to store
+};
+
+enum class ChangeStatus {
+    kDone,
+    kChangedElsewhere,  ///< the chosen record is no longer where it was; nothing written
+    kFailed,            ///< `reason` says why; `init` is as it was
+};
+
+struct ChangeResult {
+    ChangeStatus status = ChangeStatus::kDone;
+    std::string reason;          ///< kFailed: short, e.g. "Permission denied"
+    std::string rename_problem;  ///< kDone delete: advertisement renames that failed, or ""
+};
+
+/// Applies `change` to `init_path` as it is on disk now, under the folder's
+/// exclusive lock (`waiting` is called when another copy makes us wait)
+/// with termination signals held until the change is over. An add is
+/// appended to the fresh contents; an edit or delete is applied only when
+/// record `index` still holds the 47 bytes of `chosen`. Afterwards `dir`
+/// and `stamp` hold what `init` holds, whatever the outcome (unless `init`
+/// no longer reads). A delete renames later boards' advertisements down one
+/// number and puts the deleted board's aside as fileNNNN.deleted (or
+/// .deleted.1, ...), recorded in the delete record meanwhile.
+ChangeResult directory_change(const std::string& init_path, Directory& dir, DirectoryStamp& stamp,
+                              const DirectoryChange& change, const std::function<void()>& waiting);
+
+/// Completes a delete that a crash interrupted, if the delete record says
+/// there is one; the renames are safe to repeat. Call under the exclusive
+/// lock. Returns renames that failed, or "".
+std::string directory_recover(const std::string& init_path);
+
+/// Removes the temporary files killed saves of `init_path` left behind
+/// (init.saving-XXXXXX), and nothing else. Call under the exclusive lock.
+/// Returns how many it removed.
+int directory_remove_stale_temps(const std::string& init_path);
+
+/// Why the user could not change the directory now ("" when they can): the
+/// folder, the lock file or `init` itself not writable by the effective ids.
+std::string directory_write_refusal(const std::string& init_path);
+
+/// For tests only: called before each step of a delete, in order "record",
+/// "save", "aside", "rename" (before each advertisement rename), "unrecord";
+/// it may end the process there to play a crash.
+extern void (*directory_delete_step)(const char* step);

@@ -1,0 +1,192 @@
+// What the user sees when other copies of the program share the folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browse/list_screen.h"
+#include "directory/dir_lock.h"
+#include "editor/record_editor.h"
+#include "fixtures.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+// A folder of `boards` boards, each with its advertisement, loaded as this
+// copy starts.
+struct Node : ScratchDir {
+    explicit Node(int boards) {
+        fixture_program(0);
+        Directory d;
+        for (int i = 0; i < boards; i++) {
+            BbsRecord r;
+            record_set_name(r, fixture_name(i));
+            d.records.push_back(r);
+            write(advertisement_file(i), "ad of " + fixture_name(i));
+        }
+        EXPECT_EQ(directory_write("init", d), "");
+        load_directory();
+    }
+    // Another copy deletes or renames a board, as its editor does.
+    void elsewhere(ChangeKind kind, int index, const std::string& name = "") {
+        Directory d;
+        ASSERT_EQ(directory_read("init", d).status, LoadStatus::kOk);
+        DirectoryStamp s = directory_stamp("init");
+        BbsRecord r = d.records[static_cast<size_t>(index)];
+        DirectoryChange c{kind, index, r, r};
+        record_set_name(c.record, name);
+        ASSERT_EQ(directory_change("init", d, s, c, nullptr).status, ChangeStatus::kDone);
+    }
+};
+
+std::string text_at(int col, int row, size_t len) {
+    return con_row_text(row).substr(static_cast<size_t>(col - 1), len);
+}
+
+TEST(Sharing, TheListFollowsInitAndKeepsItsPage) {
+    Node node(40);
+    int page = 1;
+    push_keys({27});
+    list_screen(page);
+    EXPECT_EQ(text_at(5, 9, 9), "Board 024");
+
+    node.elsewhere(ChangeKind::kDelete, 0);
+    push_keys({27});
+    list_screen(page);
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(text_at(5, 9, 9), "Board 025");
+    EXPECT_TRUE(centered_on(6, "Total number of BBS's:  39"));
+}
+
+TEST(Sharing, AnAdvertisementIsTheBoardsOwnAfterADeleteElsewhere) {
+    Node node(5);
+    int page = 0;
+    push_keys({0, 80, 0, 80, 13});  // down, down, Enter: Board 002
+    const ListCommand command = list_screen(page);
+    ASSERT_EQ(command.file, "file0002");
+
+    node.elsewhere(ChangeKind::kDelete, 0);
+    push_keys({'x'});
+    open_advertisement(command);
+    EXPECT_EQ(text_at(1, 2, 15), "ad of Board 002");
+
+    // The board itself deleted: no advertisement, the list comes back.
+    push_keys({0, 72, 13});  // up: Board 002, now record 1
+    const ListCommand again = list_screen(page);
+    node.elsewhere(ChangeKind::kDelete, 1);
+    push_keys({'x'});
+    open_advertisement(again);
+    EXPECT_EQ(keys_left().size(), 1u) << "no key was waited for";
+    EXPECT_EQ(con_row_text(2).find("ad of"), std::string::npos);
+}
+
+TEST(Sharing, AnEditOfABoardChangedElsewhereIsRefusedWithANotice) {
+    Node node(3);
+    node.elsewhere(ChangeKind::kEdit, 1, "Renamed");
+    const std::string init = node.read("init");
+    struct Row {
+        const char* note;
+        std::function<void()> run;
+    } rows[] = {
+        {"edit", [] { edit_record(1); }},
+        {"delete", [] { delete_record(1); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        load_directory();
+        node.elsewhere(ChangeKind::kEdit, 1, "Again " + std::string(r.note));
+        const std::string before = node.read("init");
+        push_keys(std::string_view(r.note[0] == 'e' ? "Mine\r\r" : "y"));
+        push_keys({'x'});
+        run_until_exit(r.run);
+        const std::string notice = "The directory was changed on another node.  Press any key.";
+        EXPECT_EQ(text_at(5, 23, notice.size()), notice);
+        EXPECT_EQ(con_attr_at(5, 23) & 0x0F, 12);
+        EXPECT_TRUE(keys_left().empty());
+        EXPECT_EQ(node.read("init"), before);
+        EXPECT_EQ(record_name(g_program.directory.records[1]), "Again " + std::string(r.note))
+            << "the list is drawn from the fresh file";
+    }
+}
+
+// Runs `body` in a child as an ordinary user when we are root, where
+// permissions would not stop anything. Returns its exit status.
+int as_plain_user(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(Sharing, AnEditingKeySaysAtOnceWhyTheDirectoryCannotBeChanged) {
+    Node node(3);
+    node.write("intro", "hello");
+    std::filesystem::permissions(node.path, std::filesystem::perms::all);
+    ASSERT_EQ(chmod("init", geteuid() == 0 ? 0644 : 0444), 0);
+    const int status = as_plain_user([] {
+        fixture_program(0);
+        push_keys({' ', 'e'});
+        run_until_exit(main_loop);  // the keys run out on the notice
+        const std::string notice =
+            "Read-only: init is not writable (Permission denied).  Press any key.";
+        if (!centered_on(21, notice)) return 1;
+        if ((con_attr_at(centered_column(notice), 21) & 0x0F) != 12) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The lock file's inode is on a line of /proc/locks that starts "->" while
+// someone waits for it.
+bool someone_waits(ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    const std::string mark = ":" + std::to_string(ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
+    Node node(3);
+    const int fd = open(kLockFileName, O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // Another node holds the lock until this one is seen waiting.
+        const int own = open(kLockFileName, O_RDWR);
+        flock(own, LOCK_EX);
+        (void)!write(ready[1], "x", 1);
+        while (!someone_waits(st.st_ino)) usleep(1000);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    BbsRecord added;
+    record_set_name(added, "Delta");
+    EXPECT_EQ(change_directory(DirectoryChange{ChangeKind::kAdd, -1, {}, added}),
+              ChangeStatus::kDone);
+    kill(holder, SIGKILL);  // gone by now, unless this copy never waited
+    waitpid(holder, nullptr, 0);
+    EXPECT_NE(con_row_text(21).find("Waiting for another node"), std::string::npos);
+    EXPECT_EQ(directory_count(), 4);
+    close(fd);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace

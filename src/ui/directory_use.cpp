@@ -1,0 +1,21 @@
+#include "ui/directory_use.h"
+
+#include "console/console.h"
+#include "console/palette.h"
+#include "directory/program.h"
+
+void show_waiting_notice() {
+    con_set_color(kYellow);
+    con_goto(1, 21);
+    con_clear_eol();
+    con_goto(5, 21);
+    con_write("Waiting for another node to finish with the directory...");
+    con_flush();
+}
+
+bool refresh_directory() {
+    // A directory not read from a file has nothing to follow.
+    if (!g_program.loaded.exists) return false;
+    return directory_reload_if_changed(g_program.init_path, g_program.directory, g_program.loaded,
+                                       show_waiting_notice, !g_program.read_only);
+}
