@@ -82,6 +82,11 @@ void run(const char* program, const std::string& sample, bool pty) {
     const size_t right = bytes_for(c, "\x1b[C");
     const size_t page = bytes_for(c, "\x1b[6~");
     const size_t page_back = bytes_for(c, "\x1b[5~");
+    // Keys that arrive together (a held key, a caller's burst): only the
+    // screen they end on goes out.
+    std::string downs;
+    for (int i = 0; i < 20; i++) downs += "\x1b[B";
+    const size_t twenty_downs = bytes_for(c, downs);
     auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf("%-22s start to introduction %6.1f ms (%zu bytes), to the list %6.1f ms\n",
                 pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", ms(t1 - t0), intro.size(),
@@ -90,7 +95,49 @@ void run(const char* program, const std::string& sample, bool pty) {
         "%-22s arrow down %zu bytes, arrow right %zu bytes, page down %zu bytes, page up %zu "
         "bytes\n",
         "", down, right, page, page_back);
+    std::printf("%-22s 20 arrow downs at once %zu bytes (%.1f x one)\n", "", twenty_downs,
+                static_cast<double>(twenty_downs) / static_cast<double>(down));
 
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Paging through a directory of 600 boards (the sample's, ten times over):
+// one PgDn, then ten at once, as a door.
+void paging_burst(const char* program, const std::string& sample) {
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    std::string init;
+    {
+        FILE* f = std::fopen((dir + "/init").c_str(), "rb");
+        for (int ch; f && (ch = std::fgetc(f)) != EOF;) init += static_cast<char>(ch);
+        if (f) std::fclose(f);
+    }
+    const std::string records = init.substr(2);
+    const int count = static_cast<int>(records.size() / 47) * 10;
+    std::string big{static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+    for (int i = 0; i < 10; i++) big += records;
+    if (FILE* f = std::fopen((dir + "/init").c_str(), "wb")) {
+        std::fwrite(big.data(), 1, big.size(), f);
+        std::fclose(f);
+    }
+    Child c = start(program, dir, false);
+    read_until(c, "Press any key to continue.");
+    if (write(c.to, " ", 1) < 0) return;
+    read_until(c, "Press A to add a new BBS");
+    bytes_for(c, "");
+    const size_t one = bytes_for(c, "\x1b[6~");
+    bytes_for(c, "\x1b[H");  // Home: back to the first page
+    std::string ten;
+    for (int i = 0; i < 10; i++) ten += "\x1b[6~";
+    const size_t burst = bytes_for(c, ten);
+    std::printf(
+        "%-22s %d boards: page down %zu bytes, 10 page downs at once %zu bytes (%.1f x one)\n",
+        "door (pipes, cp437)", count, one, burst,
+        static_cast<double>(burst) / static_cast<double>(one));
     kill(c.pid, SIGTERM);
     waitpid(c.pid, nullptr, 0);
     std::filesystem::remove_all(dir);
@@ -129,6 +176,7 @@ int main(int argc, char** argv) {
     const std::string program = std::filesystem::absolute(argv[1]);
     run(program.c_str(), argv[2], true);
     run(program.c_str(), argv[2], false);
+    paging_burst(program.c_str(), argv[2]);
     caller_session(program.c_str(), argv[2]);
     return 0;
 }

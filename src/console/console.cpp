@@ -174,6 +174,7 @@ void con_flush() {
     std::string frame;
     render_frame(c.renderer, c.screen, frame);
     if (!frame.empty()) send(frame);
+    c.last_frame_ms = term_now_ms();
 }
 
 namespace {
@@ -302,9 +303,31 @@ long read_input(int timeout_ms) {
 
 }  // namespace
 
+namespace {
+
+// The longest a burst of typed-ahead keys may hold the screen back: a held
+// key still shows movement.
+constexpr int kTypeaheadFrameMs = 250;
+
+// True when a whole key is already there to be read: what was read and not
+// yet decoded, or what waits unread now. Nothing is waited for; a lone Esc
+// at the end of what is there is not yet a key.
+bool key_waiting() {
+    Console& c = con();
+    if (c.too_small) return false;
+    if (decode_key(false)) return true;
+    return read_input(0) > 0 && decode_key(false);
+}
+
+}  // namespace
+
 int con_read_key() {
     Console& c = con();
     if (!c.ready.empty()) return pop_key();
+    // Typeahead: with the next key already here, the frame drawn so far
+    // would be out of date at once; a caller on a slow link pays for every
+    // byte, so draw on and send only the final difference.
+    if (term_now_ms() - c.last_frame_ms < kTypeaheadFrameMs && key_waiting()) return pop_key();
     con_flush();
     const int escape_wait = c.term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
     const int answer_ms = std::min(c.idle_ms, kIdleAnswerSeconds * 1000);
