@@ -140,6 +140,36 @@ bool option_selected(int column, int row, int page, const OptionTable& table) {
     return false;
 }
 
+bool read_page_options(int page, std::vector<PageOption>& options) {
+    options.clear();
+    const std::string name = "select." + std::to_string(page);
+    PageReader r;
+    r.text.file = data_file_fopen(name.c_str());
+    if (!r.text.file) return false;
+    Section section = Section::kLayout;
+    while (page_read(r)) {
+        if (is_marker(r.line)) {
+            section = next_section(section);
+            continue;
+        }
+        PageOption option;
+        const std::optional<int> row = parse_number(r.line);
+        if (section == Section::kLayout) {
+            page_next_line(r);  // the row; the column came first
+            page_next_line(r);  // the text
+            continue;
+        }
+        option.mask = parse_mask(page_next_line(r));
+        option.label = page_next_line(r);
+        if (!row || *row < 1 || *row > 25) continue;
+        option.row = *row;
+        option.column = section == Section::kLeft ? 0 : 1;
+        options.push_back(std::move(option));
+    }
+    std::fclose(r.text.file);
+    return true;
+}
+
 uint32_t parse_mask(std::string_view line) {
     uint32_t value = 0;  // unsigned arithmetic keeps it modulo 2^32
     for (size_t i = 0; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++)

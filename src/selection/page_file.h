@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 /// The option masks of the page on show: table.mask[row][column] for rows
 /// 1-25 and columns 0 (left) and 1 (right); 0 where no option stands.
@@ -36,3 +38,17 @@ bool option_selected(int column, int row, int page, const OptionTable& table);
 /// A mask line: the decimal digits up to the first other character, modulo
 /// 2^32; 0 when the line does not start with a digit.
 uint32_t parse_mask(std::string_view line);
+
+/// An option as its page file declares it: its row (1-25), its column (0
+/// left, 1 right), its category mask and its label as the file holds it.
+struct PageOption {
+    int row = 0;
+    int column = 0;
+    uint32_t mask = 0;
+    std::string label;
+};
+
+/// The options of "select.<page>" in file order, read as the page is drawn
+/// (an option off the screen skipped) but drawing nothing. False, `options`
+/// empty, when the file does not open.
+bool read_page_options(int page, std::vector<PageOption>& options);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "directory/program.h"
+#include "pictures/html_export.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
 
@@ -22,6 +23,22 @@ void open_closed_std_fds() {
         // no descriptor we asked for.
         if (got >= 0 && got != fd) close(got);
     }
+}
+
+// The web page goes out whole, or the export fails: a page cut short by a
+// full disk or a closed pipe is no success.
+int export_html_page() {
+    std::string page;
+    if (const std::string error = export_html(page); !error.empty()) {
+        std::fprintf(stderr, "dialboard: %s\n", error.c_str());
+        return 1;
+    }
+    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() ||
+        std::fflush(stdout) != 0) {
+        std::perror("dialboard: cannot write the export");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -43,6 +60,7 @@ int main(int argc, char* argv[]) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
+    if (parsed.options.export_format == "html") return export_html_page();
     g_program.read_only = parsed.options.read_only;
 
     ConsoleOptions console;

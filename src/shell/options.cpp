@@ -32,22 +32,27 @@ constexpr std::string_view kHelp =
     "                       then a minute on (or TIME, if shorter) the goodbye\n"
     "                       screen; 5m when standard input is not a terminal\n"
     "                       (a door), never on a terminal\n"
+    "      --export=html    write the directory as one web page to standard\n"
+    "                       output (boards, categories and advertisements in\n"
+    "                       colour) and exit\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when the session ends (a hang-up too), 1 when init cannot\n"
-    "be opened or the terminal cannot be set up, 2 for bad usage.\n";
+    "be opened, the terminal cannot be set up or an export cannot be written,\n"
+    "2 for bad usage.\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
 // Values for the options that have no short form.
-enum { kCharset = 256, kReadOnly, kIdle };
+enum { kCharset = 256, kReadOnly, kIdle, kExportHtml };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, kCharset},
     {"read-only", no_argument, nullptr, kReadOnly},
     {"idle", required_argument, nullptr, kIdle},
+    {"export", required_argument, nullptr, kExportHtml},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -152,6 +157,12 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 if (!idle_from_text(optarg, p.options.idle_seconds))
                     return usage_error("invalid idle time '" + std::string(optarg) +
                                        "' (use seconds, or 90s, 5m, 1h; at most 24h; 0 never)");
+                break;
+            case kExportHtml:
+                if (std::string_view(optarg) != "html")
+                    return usage_error("unknown export format '" + std::string(optarg) +
+                                       "' (use html)");
+                p.options.export_format = optarg;
                 break;
             case kCharset:
                 if (!charset_from_name(optarg, p.options.charset))

@@ -16,6 +16,8 @@ struct Options {
     bool read_only = false;
     /// --idle in seconds; 0 never; kIdleAuto leaves it to the console.
     int idle_seconds = kIdleAuto;
+    /// --export: "html" writes the directory as a web page and ends; "" runs.
+    std::string export_format;
 };
 
 /// The outcome of parsing: run with `options`, or end at once with
