@@ -128,7 +128,8 @@ std::string canvas_html(const Canvas& canvas) {
 std::string export_html(std::string& out) {
     Directory directory;
     const DirectoryLoad load = directory_read("init", directory);
-    if (load.status == LoadStatus::kMissing) return "cannot open 'init': " + load.problem;
+    if (load.status == LoadStatus::kMissing)
+        return load.problem.empty() ? "init does not open" : load.problem;
     PageOptions options;
     for (int p = 0; p < 2; p++) read_page_options(p, options.page[p]);
 

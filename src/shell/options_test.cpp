@@ -134,6 +134,29 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
     }
 }
 
+TEST(Options, ExportFormat) {
+    EXPECT_EQ(parse({}).options.export_format, "");
+    const ParsedOptions html = parse({"--export=html", "-C", "dir"});
+    ASSERT_TRUE(html.run) << html.err;
+    EXPECT_EQ(html.options.export_format, "html");
+    EXPECT_EQ(html.options.directory, "dir");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--export=pdf"}, usage("unknown export format 'pdf' (use html)")},
+        {{"--export=HTML "}, usage("unknown export format 'HTML ' (use html)")},
+        {{"--export"}, usage("option '--export' needs a value")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args[0]);
+        const ParsedOptions p = parse(r.args);
+        EXPECT_FALSE(p.run);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.err, r.err);
+    }
+}
+
 TEST(Options, IdleTime) {
     const struct {
         const char* value;

@@ -28,6 +28,17 @@ open(d + "/file0000", "wb").write(art)
 PY
 
 "$DIALBOARD" --export=html -C "$dir" >"$E2E_WORK/page.html" || fail "the export failed"
+# A page that cannot be written whole, or no directory to export, is no
+# success.
+status=0
+"$DIALBOARD" --export=html -C "$dir" >/dev/full 2>"$E2E_WORK/full.err" || status=$?
+[ "$status" -eq 1 ] || fail "an export to a full disk ended with status $status"
+grep -q "cannot write" "$E2E_WORK/full.err" || fail "no word of the full disk: $(cat "$E2E_WORK/full.err")"
+status=0
+"$DIALBOARD" --export=html -C "$E2E_WORK" >"$E2E_WORK/none.html" 2>"$E2E_WORK/none.err" || status=$?
+[ "$status" -eq 1 ] || fail "an export without init ended with status $status"
+grep -q "init" "$E2E_WORK/none.err" || fail "no word of init: $(cat "$E2E_WORK/none.err")"
+[ ! -s "$E2E_WORK/none.html" ] || fail "an export without init wrote a page"
 grep -qF 'Bright &amp; &lt;Blue&gt;' "$E2E_WORK/page.html" || fail "the name is not on the page"
 
 # A fresh profile, nothing fetched in the background, no sandbox (CI runs
