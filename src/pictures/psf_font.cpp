@@ -116,7 +116,8 @@ std::string psf_parse(const std::vector<uint8_t>& b, PsfFont& font) {
     if (font.height == 0) return "glyphs of no height";
     const size_t bitmap_bytes = static_cast<size_t>(glyph_bytes) * font.glyph_count;
     if (b.size() - header < bitmap_bytes) return "the glyphs are cut short";
-    font.bitmaps.assign(b.begin() + header, b.begin() + header + bitmap_bytes);
+    const uint8_t* glyphs = b.data() + header;
+    font.bitmaps.assign(glyphs, glyphs + bitmap_bytes);
     if (table) {
         if (version2)
             read_psf2_table(b, header + bitmap_bytes, font);
