@@ -23,8 +23,8 @@
 //   save:FILE     everything the program wrote so far goes to FILE
 //   stall         the caller stops reading the program's output
 //   flood         with the caller stalled, PgDn and PgUp are typed until
-//                 the program takes no more (it is stuck writing), or fails
-//                 after 10 s
+//                 the program takes no more (it is stuck writing) or has
+//                 ended; fails after 10 s
 //   signal:NAME   the program gets signal NAME (TERM, HUP, INT)
 //   died:NAME     it died of signal NAME
 // Exits 0 when every step held; otherwise says which did not, on standard
@@ -188,31 +188,36 @@ void idle(Session& s, int ms) {
     std::printf("idle %d ms: %ld ms of CPU\n", ms, used);
 }
 
-// Types PgDn PgUp pairs without reading, until the program has taken
+// Types PgDn and PgUp in turn without reading, until the program has taken
 // nothing for a while: its output is full and it is stuck writing, so its
-// input fills up behind it.
+// input fills up behind it (or it has ended, having given up on us). The
+// first keys go a couple of milliseconds apart, each drawn on its own: keys
+// that arrive together are drawn as one screen (typeahead), and a PgDn and
+// PgUp drawn together cost nothing. Then they go as fast as they are taken.
 void flood(Session& s) {
     if (!s.stalled) fail("flood: stall first");
     const int flags = fcntl(s.to_program, F_GETFL);
     fcntl(s.to_program, F_SETFL, flags | O_NONBLOCK);
-    const std::string pair = "\x1b[6~\x1b[5~";
+    const std::string keys[2] = {"\x1b[6~", "\x1b[5~"};
+    constexpr int kPacedKeys = 300;
     const auto since = Clock::now();
     auto progress = Clock::now();
     size_t sent = 0;
-    while (elapsed_ms(progress) < 500) {
+    for (int i = 0; elapsed_ms(progress) < 500; i++) {
         if (elapsed_ms(since) > kExpectMs) fail("flood: the program still takes keys");
-        const ssize_t n = write(s.to_program, pair.data(), pair.size());
+        const std::string& key = keys[i % 2];
+        const ssize_t n = write(s.to_program, key.data(), key.size());
         if (n > 0) {
             sent += static_cast<size_t>(n);
             progress = Clock::now();
-        } else {
-            poll(nullptr, 0, 10);
         }
+        if (n <= 0 || i < kPacedKeys) poll(nullptr, 0, n > 0 ? 2 : 10);
         check_ended(s);
-        if (s.ended) fail("flood: the program ended");
+        if (s.ended) break;
     }
     fcntl(s.to_program, F_SETFL, flags);
-    std::printf("flood: %zu bytes typed before the program stopped taking them\n", sent);
+    std::printf("flood: %zu bytes typed before the program stopped taking them%s\n", sent,
+                s.ended ? " (it had ended)" : "");
 }
 
 int signal_named(const std::string& name) {

@@ -49,6 +49,11 @@ ProgramLink program_start(Link link, const std::string& folder, const std::strin
         in[0] = out[1] = sv[1];
         p.to = p.from = sv[0];
         p.same_fd = true;
+        // A narrow window, as a caller's slow link has: a caller who stops
+        // reading backs the program's output up after a few screens, even
+        // when typeahead merges a burst of keys into one.
+        const int window = 4096;
+        setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
     } else {
         pty = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (pty < 0 || grantpt(pty) != 0 || unlockpt(pty) != 0)

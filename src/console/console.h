@@ -69,7 +69,7 @@ struct Console {
     std::string input;            ///< bytes read and not yet decoded
     std::deque<uint8_t> ready;    ///< key values decoded and not yet returned
     bool too_small = false;       ///< the terminal shows the size notice
-    int64_t last_frame_ms = 0;  ///< when a frame last went out (term_now_ms)
+    int64_t last_frame_ms = 0;    ///< when a frame last went out (term_now_ms)
     TelnetLink telnet_link;       ///< the link speaks telnet (no session: it does not)
     void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 

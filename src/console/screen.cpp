@@ -16,6 +16,7 @@ void screen_erase(Screen& s, int from, int to, uint8_t attr) {
 }
 
 void screen_scroll_up(Screen& s, uint8_t fill) {
+    if (s.scrolled) s.scrolled(s.scrolled_context, s.cells[0]);
     std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * (kScreenRows - 1));
     for (Cell& c : s.cells[kScreenRows - 1]) c = Cell{' ', fill};
 }

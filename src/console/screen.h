@@ -19,11 +19,17 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+/// Called with the top row just before a scroll drops it: how a picture of
+/// a text taller than the screen keeps what scrolled away.
+using ScrolledRow = void (*)(void* context, const Cell (&row)[kScreenCols]);
+
 struct Screen {
     Cell cells[kScreenRows][kScreenCols];
-    int x = 0;      ///< cursor column, 0-79
-    int y = 0;      ///< cursor row, 0-24
-    int bells = 0;  ///< bells rung and not yet sent to the terminal
+    int x = 0;                       ///< cursor column, 0-79
+    int y = 0;                       ///< cursor row, 0-24
+    int bells = 0;                   ///< bells rung and not yet sent to the terminal
+    ScrolledRow scrolled = nullptr;  ///< none on the console's own screen
+    void* scrolled_context = nullptr;
 };
 
 /// Blanks every cell in `attr` and homes the cursor.

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 /// The option masks of the page on show: table.mask[row][column] for rows
 /// 1-25 and columns 0 (left) and 1 (right); 0 where no option stands.

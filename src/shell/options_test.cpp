@@ -176,7 +176,7 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          {"--export=xml"},
          2,
          "",
-         usage("unknown export format 'xml' (use json or csv)")},
+         usage("unknown export format 'xml' (use json, csv or html)")},
         {"an unknown import format",
          {"--import=x", "--format=xls"},
          2,
@@ -218,6 +218,30 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
         } else {
             EXPECT_EQ(p.out, "");
         }
+    }
+}
+
+TEST(Options, ExportFormat) {
+    EXPECT_EQ(parse({}).options.tool, Tool::kNone);
+    const ParsedOptions html = parse({"--export=html", "-C", "dir"});
+    ASSERT_TRUE(html.run) << html.err;
+    EXPECT_EQ(html.options.tool, Tool::kExport);
+    EXPECT_EQ(html.options.export_format, ExportFormat::kHtml);
+    EXPECT_EQ(html.options.directory, "dir");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--export=pdf"}, usage("unknown export format 'pdf' (use json, csv or html)")},
+        {{"--export=HTML "}, usage("unknown export format 'HTML ' (use json, csv or html)")},
+        {{"--export"}, usage("option '--export' needs a value")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args[0]);
+        const ParsedOptions p = parse(r.args);
+        EXPECT_FALSE(p.run);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.err, r.err);
     }
 }
 

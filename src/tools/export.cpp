@@ -21,6 +21,7 @@ struct FormatName {
 constexpr FormatName kFormats[] = {
     {"json", ExportFormat::kJson},
     {"csv", ExportFormat::kCsv},
+    {"html", ExportFormat::kHtml},
 };
 
 std::string join_labels(const std::vector<std::string>& labels) {
@@ -96,6 +97,7 @@ std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) 
     switch (format) {
         case ExportFormat::kJson: return json_write_boards(rows);
         case ExportFormat::kCsv: return csv_text(rows);
+        case ExportFormat::kHtml: break;  // not a table of rows: see pictures/
     }
     return "";
 }

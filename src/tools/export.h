@@ -9,7 +9,9 @@
 
 /// The formats --export knows. A new one needs a name here and a writer in
 /// export_directory.
-enum class ExportFormat { kJson, kCsv };
+/// kHtml, the web page, is written by the pictures library (it draws the
+/// advertisements as the program shows them); the shell sends it there.
+enum class ExportFormat { kJson, kCsv, kHtml };
 
 /// The format called `name` ("json", "csv"; any case). False when unknown.
 bool export_format_from_name(const std::string& name, ExportFormat& format);

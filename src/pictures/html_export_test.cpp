@@ -1,0 +1,132 @@
+// The directory as a web page: its structure, escaping, and advertisements
+// drawn cell for cell as the console shows them.
+#include "pictures/html_export.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace {
+
+// Where `needle` stands in `page`, failing the test when it is missing.
+size_t position(const std::string& page, const std::string& needle) {
+    const size_t at = page.find(needle);
+    EXPECT_NE(at, std::string::npos) << "the page lacks " << needle;
+    return at;
+}
+
+// The inside of the first <pre> after `from`.
+std::string advertisement_after(const std::string& page, size_t from) {
+    const std::string open = "<pre class=\"advertisement\">";
+    const size_t start = page.find(open, from);
+    if (start == std::string::npos) return "<none>";
+    const size_t end = page.find("</pre>", start);
+    return page.substr(start + open.size(), end - start - open.size());
+}
+
+std::string export_page() {
+    std::string page;
+    EXPECT_EQ(export_html(page), "");
+    return page;
+}
+
+TEST(HtmlExport, BoardsInOrderWithCategoriesAndEscapedNames) {
+    ScratchDir dir;
+    // Control bytes in a name are PC glyphs on the screen: a smiley for 1,
+    // an arrow for ESC; markup characters are text.
+    dir.write("init", init_count_bytes(3) + init_record_bytes("<b>Fish & \x01\x1b[31mChips", 1, 0) +
+                          init_record_bytes("Plain", 0, 0) + init_record_bytes("Third", 2, 4));
+    dir.write("select.0", "5\n2\nHeading\n--options--\n3\n1\nFiles & <shareware>\n4\n2\nChat\n");
+    dir.write("select.1", "--options--\n--options--\n3\n4\nAmiga \"AGA\"\r\n");
+    dir.write("file0000", "Hello");
+    dir.write("file0002", "There");
+    const std::string page = export_page();
+
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+    position(page, "<meta charset=\"utf-8\">");
+    // Self-contained: nothing to run, nothing fetched.
+    for (const char* absent : {"<script", "src=", "href=", "url(", "@import", "http:", "https:"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    position(page, "default-src 'none'");
+    // No byte from a file reaches the page as markup or as a control.
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find('\x1b'), std::string::npos);
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    EXPECT_EQ(page.find('\r'), std::string::npos);
+
+    const size_t first = position(page, "<h2>&lt;b&gt;Fish &amp; ☺←[31mChips</h2>");
+    const size_t second = position(page, "<h2>Plain</h2>");
+    const size_t third = position(page, "<h2>Third</h2>");
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    position(page, "<ul class=\"categories\"><li>Files &amp; &lt;shareware&gt;</li></ul>");
+    position(page, "<ul class=\"categories\"><li>Chat</li><li>Amiga &quot;AGA&quot;</li></ul>");
+    EXPECT_EQ(page.find("Heading"), std::string::npos) << "a page's free text is no category";
+
+    // Board 2 lists under no category and has no advertisement.
+    const std::string plain = page.substr(second, third - second);
+    EXPECT_EQ(plain.find("categories"), std::string::npos);
+    EXPECT_NE(plain.find("<p class=\"no-advertisement\">No advertisement.</p>"), std::string::npos);
+    EXPECT_EQ(advertisement_after(page, first), "\nHello\n");
+    EXPECT_EQ(advertisement_after(page, third), "\nThere\n");
+}
+
+TEST(HtmlExport, AdvertisementInPcColoursWithBlink) {
+    ScratchDir dir;
+    dir.write("init", init_count_bytes(1) + init_record_bytes("Art"));
+    // Blue background, bright red (ANSI's red is the PC's 4), then ANSI's
+    // yellow, which the PC shows as brown, blinking; then glyphs and markup.
+    dir.write("file0000",
+              "\x1b[44m  \x1b[1;31mX\x1b[0m\x1b[5;33mB\x1b[0m\r\n"
+              "\x01\xdb<&>\x1b[7m!\x1b[0m   \r\n");
+    const std::string page = export_page();
+    EXPECT_EQ(
+        advertisement_after(page, 0),
+        "\n"
+        "<span class=\"b1\">  </span><span class=\"f12 b1\">X</span><span class=\"f6 k\">B</span>\n"
+        "☺█&lt;&amp;&gt;<span class=\"f0 b7\">!</span>\n");
+    position(page, ".f12{color:#ff5555}");
+    position(page, ".f6{color:#aa5500}");
+    position(page, ".b1{background:#0000aa}");
+    position(page, ".b7{background:#aaaaaa}");
+    // Blinking only for readers who have not asked for less motion.
+    position(page,
+             "@media (prefers-reduced-motion:no-preference){.k{animation:blink 1.07s step-end "
+             "infinite}}");
+}
+
+TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {
+    ScratchDir dir;
+    std::string art;
+    for (int i = 1; i <= 40; i++) art += "line " + std::to_string(i) + "\r\n";
+    // After the scrolling, the cursor's home is the top of the screen the
+    // caller sees, not the top of the text.
+    art += "\x1b[HTOP";
+    dir.write("file0000", art);
+    Canvas canvas;
+    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    auto text = [&](size_t row) {
+        std::string s;
+        for (const Cell& c : canvas.rows.at(row)) s += static_cast<char>(c.ch);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    };
+    // A blank row, as the program starts on row 2, then the 40 lines; the
+    // last 25 rows (the empty one under the text dropped) were the screen.
+    ASSERT_EQ(canvas.rows.size(), 41u);
+    EXPECT_EQ(text(0), "");
+    EXPECT_EQ(text(1), "line 1");
+    EXPECT_EQ(text(17), "TOPe 17");
+    EXPECT_EQ(text(40), "line 40");
+    EXPECT_FALSE(advertisement_canvas("file0001", canvas));
+    EXPECT_TRUE(canvas.rows.empty());
+}
+
+TEST(HtmlExport, WithoutInitThereIsNoPage) {
+    ScratchDir dir;
+    std::string page;
+    EXPECT_NE(export_html(page), "");
+    EXPECT_EQ(page, "");
+}
+
+}  // namespace
