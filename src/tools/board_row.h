@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "directory/directory.h"
+
 struct BoardRow {
     int line = 0;  ///< where the board starts in the file read; 0 when written
     std::optional<long long> index;
@@ -39,7 +41,5 @@ inline const std::vector<std::string>& board_extra_fields() {
 
 /// The name of record `record`'s advertisement file: "file%04i".
 inline std::string board_advertisement_name(size_t record) {
-    std::string digits = std::to_string(record);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    return "file" + digits;
+    return advertisement_file(static_cast<int>(record));
 }

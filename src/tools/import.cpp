@@ -15,7 +15,11 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "directory/dir_lock.h"
+#include "directory/dir_lock.h"
 #include "directory/directory.h"
+#include "directory/directory_change.h"
+#include "directory/directory_change.h"
 #include "tools/advertisement.h"
 #include "tools/board_row.h"
 #include "tools/csv.h"
@@ -363,6 +367,21 @@ ImportResult import_boards(const ImportSource& source) {
     }
     for (const RowError& f : faults) error(f.line, f.message);
 
+    // Other nodes may be using the directory: hold it from reading init to
+    // the last file written, as the editor's changes do, after finishing a
+    // delete that a killed copy left half done.
+    const DirLock lock = dir_lock("init", LockMode::kExclusive, [] {
+        std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
+    });
+    if (!lock.held()) {
+        result.errors.push_back("cannot lock the directory: " + lock.problem +
+                                "; nothing imported");
+        return result;
+    }
+    if (const std::string problem = directory_recover("init"); !problem.empty()) {
+        result.errors.push_back(problem + "; nothing imported");
+        return result;
+    }
     Directory dir;
     const DirectoryLoad load = directory_read("init", dir);
     if (load.status == LoadStatus::kDamaged) {
