@@ -16,9 +16,7 @@
 
 #include "console/cp437.h"
 #include "directory/dir_lock.h"
-#include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
 #include "directory/directory_change.h"
 #include "tools/advertisement.h"
 #include "tools/board_row.h"
