@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,4 +60,15 @@ std::string text_at(int col, int row, size_t len) {
     if (line.compare(at, text.size(), text) == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "row " << row << " is \"" << line << "\", not \""
                                          << text << "\" from column " << at + 1;
+}
+
+int as_plain_user(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }

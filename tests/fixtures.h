@@ -47,3 +47,8 @@ inline int centered_column(std::string_view text) {
 
 /// Checks that `row` shows `text` where put_centered puts it.
 ::testing::AssertionResult centered_on(int row, std::string_view text);
+
+/// Runs `body` in a child as an ordinary user when we are root, where
+/// permissions would not stop anything. Returns its exit status (99: the
+/// user could not be taken on, 100: it did not exit).
+int as_plain_user(const std::function<int()>& body);

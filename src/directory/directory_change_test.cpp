@@ -223,19 +223,6 @@ TEST_F(SharedFolder, StaleTemporariesOfTheSaveAndNothingElseAreRemoved) {
     EXPECT_EQ(dir.read("init"), std::string("\x01\x00", 2) + dir.read("init").substr(2));
 }
 
-// Runs `body` in a child as an ordinary user when we are root, where
-// permissions would not stop anything. Returns its exit status.
-int as_plain_user(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST_F(SharedFolder, AnInitTheUserCannotWriteIsNeverReplaced) {
     make(2);
     std::filesystem::permissions(dir.path, std::filesystem::perms::all);

@@ -115,19 +115,6 @@ TEST(Sharing, AnEditOfABoardChangedElsewhereIsRefusedWithANotice) {
     }
 }
 
-// Runs `body` in a child as an ordinary user when we are root, where
-// permissions would not stop anything. Returns its exit status.
-int as_plain_user(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST(Sharing, AnEditingKeySaysAtOnceWhyTheDirectoryCannotBeChanged) {
     Node node(3);
     node.write("intro", "hello");
