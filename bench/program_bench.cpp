@@ -63,11 +63,24 @@ size_t bytes_for(const Child& c, const std::string& keys) {
     return total;
 }
 
-void run(const char* program, const std::string& sample, bool pty) {
+// A fresh copy of the sample to run in: the editor may write it.
+std::string scratch_copy(const std::string& sample) {
     const std::string dir =
         std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    return dir;
+}
+
+// Ends the program and removes its copy.
+void stop(const Child& c, const std::string& dir) {
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+}
+
+void run(const char* program, const std::string& sample, bool pty) {
+    const std::string dir = scratch_copy(sample);
 
     const auto t0 = Clock::now();
     Child c = start(program, dir, pty);
@@ -98,18 +111,13 @@ void run(const char* program, const std::string& sample, bool pty) {
     std::printf("%-22s 20 arrow downs at once %zu bytes (%.1f x one)\n", "", twenty_downs,
                 static_cast<double>(twenty_downs) / static_cast<double>(down));
 
-    kill(c.pid, SIGTERM);
-    waitpid(c.pid, nullptr, 0);
-    std::filesystem::remove_all(dir);
+    stop(c, dir);
 }
 
 // Paging through a directory of 600 boards (the sample's, ten times over):
 // one PgDn, then ten at once, as a door.
 void paging_burst(const char* program, const std::string& sample) {
-    const std::string dir =
-        std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    const std::string dir = scratch_copy(sample);
     std::string init;
     {
         FILE* f = std::fopen((dir + "/init").c_str(), "rb");
@@ -138,19 +146,14 @@ void paging_burst(const char* program, const std::string& sample) {
         "%-22s %d boards: page down %zu bytes, 10 page downs at once %zu bytes (%.1f x one)\n",
         "door (pipes, cp437)", count, one, burst,
         static_cast<double>(burst) / static_cast<double>(one));
-    kill(c.pid, SIGTERM);
-    waitpid(c.pid, nullptr, 0);
-    std::filesystem::remove_all(dir);
+    stop(c, dir);
 }
 
 // A caller's whole visit as a door, in CP437: the introduction, the list,
 // two pages on, an advertisement, back, and the goodbye. What it costs on
 // a 2400-baud line (ten bits a byte).
 void caller_session(const char* program, const std::string& sample) {
-    const std::string dir =
-        std::filesystem::temp_directory_path() / ("dialboard-bench-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    const std::string dir = scratch_copy(sample);
     Child c = start(program, dir, false);
     size_t total = read_until(c, "Press any key to continue.").size();
     for (const char* keys : {" ", "\x1b[6~", "\x1b[6~", "\r", " ", "\x1b"})
@@ -159,9 +162,7 @@ void caller_session(const char* program, const std::string& sample) {
         "%-22s a caller's visit (intro, list, two pages, an advertisement, goodbye): "
         "%zu bytes, %.1f s at 2400 baud\n",
         "door (pipes, cp437)", total, static_cast<double>(total) * 10 / 2400);
-    kill(c.pid, SIGTERM);
-    waitpid(c.pid, nullptr, 0);
-    std::filesystem::remove_all(dir);
+    stop(c, dir);
 }
 
 }  // namespace
