@@ -8,17 +8,13 @@
 #include "console/cp437.h"
 #include "directory/directory.h"
 #include "tools/csv.h"
+#include "tools/format_name.h"
 #include "tools/json_io.h"
 #include "tools/page_scan.h"
 
 namespace {
 
-struct FormatName {
-    const char* name;
-    ExportFormat format;
-};
-
-constexpr FormatName kFormats[] = {
+constexpr FormatName<ExportFormat> kFormats[] = {
     {"json", ExportFormat::kJson},
     {"csv", ExportFormat::kCsv},
     {"html", ExportFormat::kHtml},
@@ -44,13 +40,7 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
 }  // namespace
 
 bool export_format_from_name(const std::string& name, ExportFormat& format) {
-    for (const FormatName& f : kFormats) {
-        if (strcasecmp(name.c_str(), f.name) == 0) {
-            format = f.format;
-            return true;
-        }
-    }
-    return false;
+    return format_from_name(kFormats, name, format);
 }
 
 std::string export_format_names() {

@@ -21,18 +21,14 @@
 #include "tools/advertisement.h"
 #include "tools/board_row.h"
 #include "tools/csv.h"
+#include "tools/format_name.h"
 #include "tools/json_io.h"
 #include "tools/page_scan.h"
 #include "tools/unicode_text.h"
 
 namespace {
 
-struct FormatName {
-    const char* name;
-    ImportFormat format;
-};
-
-constexpr FormatName kFormats[] = {
+constexpr FormatName<ImportFormat> kFormats[] = {
     {"json", ImportFormat::kJson},
     {"csv", ImportFormat::kCsv},
     {"syncterm", ImportFormat::kSyncterm},
@@ -313,13 +309,7 @@ struct Planned {
 }  // namespace
 
 bool import_format_from_name(const std::string& name, ImportFormat& format) {
-    for (const FormatName& f : kFormats) {
-        if (strcasecmp(name.c_str(), f.name) == 0) {
-            format = f.format;
-            return true;
-        }
-    }
-    return false;
+    return format_from_name(kFormats, name, format);
 }
 
 ImportFormat import_detect(ImportFormat format, const std::string& path, const std::string& text) {
