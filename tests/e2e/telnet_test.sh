@@ -58,6 +58,7 @@ wait_arrow 2 10  # back on the same slot
 tm resize-window -t e2e -x 70 -y 20
 wait_for "Dialboard needs a terminal of 80 x 25; this one is 70 x 20."
 tm resize-window -t e2e -x 80 -y 25
+wait_gone "Dialboard needs a terminal"
 wait_for "Press PG UP or PG DN to scroll through menu screens."
 
 keys Escape
