@@ -19,7 +19,7 @@ door32() {
 }
 cat >"$E2E_WORK/door.sh" <<DOOR
 #!/bin/sh
-echo \$\$ >'$E2E_WORK/door.pid'
+echo \$\$ $(into "$E2E_WORK/door.pid")
 exec '$DIALBOARD' --dropfile='$E2E_WORK/DOOR32.SYS' --log='$LOG' --minute-seconds=1 "\$@"
 DOOR
 chmod +x "$E2E_WORK/door.sh"
@@ -67,7 +67,7 @@ drive handle "expect:Press any key to continue." "send: " "expect:Total number o
   "save:$E2E_WORK/on_list.out" "ends:5000" &
 driver=$!
 wait_file "$E2E_WORK/on_list.out"
-kill -TERM "$(cat "$E2E_WORK/door.pid")"
+kill -TERM "$(read_whole "$E2E_WORK/door.pid")"
 wait "$driver" || fail "the program did not end on SIGTERM"
 last_log | grep -q ' end=signal$' || fail "log line: $(last_log)"
 echo "ok signal"

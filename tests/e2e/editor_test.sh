@@ -39,7 +39,7 @@ keys Enter
 wait_for "SPACE - Toggle Selection"
 keys Right Down Down Down Space Enter
 wait_for "Total number of BBS's:  61"
-arrow_at 2 9 || fail "arrow not at column 2, row 9"
+wait_arrow 2 9
 expect_init 61
 [ "$(record_field 60 name)" = "Zephyr Test Board" ] || fail "new record's name"
 [ "$(record_field 60 page0)" = $((1 << 19)) ] || fail "new record's categories: $(record_field 60 page0)"
@@ -51,8 +51,8 @@ cmp -s -n $((47 * 60)) <(tail -c +3 "$E2E_WORK/original/init") <(tail -c +3 "$DI
 # It is the last board, on the last page.
 keys End
 wait_for "Last page - Press PG UP for previous screen."
-arrow_at 42 9 || fail "arrow not at column 42, row 9"
-row 9 | grep -q "Zephyr Test Board" || fail "the new board is not the last on the list"
+wait_arrow 42 9
+wait_row 9 "Zephyr Test Board"  # the last on the list
 
 # Under its category: Amiga chosen, the list holds it with the sample's Amiga boards.
 keys s
@@ -76,7 +76,7 @@ keys Enter
 wait_for "SPACE - Toggle Selection"
 keys Enter
 wait_for "Zephyr Renamed"
-arrow_at 42 9 || fail "arrow not at column 42, row 9"
+wait_arrow 42 9
 expect_init 61
 [ "$(record_field 60 name)" = "Zephyr Renamed" ] || fail "rename not saved"
 [ "$(record_field 60 page0)" = $((1 << 19)) ] || fail "rename changed the categories"
@@ -103,7 +103,7 @@ wait_for "Press any key to return to menu."
 wait_for "$phone"
 keys Space
 wait_for "Total number of BBS's:  60"
-arrow_at 2 9 || fail "arrow not at column 2, row 9"
+wait_arrow 2 9
 
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"

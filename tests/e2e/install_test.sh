@@ -20,10 +20,10 @@ diff -r "$prefix/share/dialboard/sample" "$DIALBOARD_SOURCE_DIR/sample" >/dev/nu
   fail "share/dialboard/sample differs from sample/"
 
 start_shell
-type_line "cp -r '$prefix/share/dialboard/sample' bbsdir && '$prefix/bin/dialboard' -C bbsdir; echo \$? >status"
+type_line "cp -r '$prefix/share/dialboard/sample' bbsdir && '$prefix/bin/dialboard' -C bbsdir; echo \$? $(into status)"
 past_introduction
-[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+wait_arrow 2 9  # on the first slot
 keys Escape
-wait_file "$E2E_WORK/status"
-[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status")"
+status=$(read_whole "$E2E_WORK/status")
+[ "$status" = 0 ] || fail "exit status $status"
 echo ok

@@ -47,6 +47,9 @@ moved() {
   done
 }
 
+# True once the delete is recorded, or the program has ended.
+recorded_or_gone() { [ -e "$DIR/.dialboard.delete" ] || [ ! -d "/proc/$PID" ]; }
+
 for ((k = 0; k < KILLS; k++)); do
   mapfile -t names < <(init_names)
   n=${#names[@]}
@@ -55,7 +58,7 @@ for ((k = 0; k < KILLS; k++)); do
   PID=$!
   case $((k % 3)) in
     0) ;;  # at once: most often before anything is written
-    1) wait_until "the delete record" -- test -e "$DIR/.dialboard.delete" -o ! -d "/proc/$PID" ;;
+    1) wait_until "the delete record" -- recorded_or_gone ;;
     2) t=$((1 + (k * 397) % (n - 1)))  # part-way through the renames
        moved "$t" "${names[$t]}" ;;
   esac

@@ -61,14 +61,20 @@ keys() { tm send-keys -t e2e "$@"; }
 screen_text() { tm capture-pane -p -t e2e; }
 screen_colours() { tm capture-pane -p -e -N -t e2e; }
 
-# Waits until the command COND... succeeds, polling for up to TIMEOUT
-# seconds (10 unless set), or fails saying WHAT.
+# Waits until the command COND... succeeds, running it again at each try
+# for up to TIMEOUT seconds (10 unless set), or fails saying WHAT.
 #   wait_until WHAT [TIMEOUT] -- COND...
+# COND is a function or a command that reads afresh what it checks. Never
+# `test "$(...)"`: the $(...) runs once, at the call, and the wait would
+# only ever compare that first answer; name a function instead.
 wait_until() {
   local what=$1 timeout=10 i
   shift
   if [ "$1" != "--" ]; then timeout=$1; shift; fi
   shift
+  case $1 in
+    test | "[") fail "wait_until $what: give a function that reads afresh, not $1" ;;
+  esac
   for ((i = 0; i < timeout * 20; i++)); do
     "$@" && return 0
     sleep 0.05
@@ -84,10 +90,25 @@ hides() { ! shows "$1"; }
 # Waits until the window shows TEXT, or no longer shows it, or FILE exists.
 wait_for() { wait_until "'$1'" "${2:-10}" -- shows "$1"; }
 wait_gone() { wait_until "'$1' to go" "${2:-10}" -- hides "$1"; }
-wait_file() { wait_until "$1" "${2:-10}" -- test -e "$1"; }
+exists() { [ -e "$1" ]; }
+wait_file() { wait_until "$1" "${2:-10}" -- exists "$1"; }
 
 # Row N (1-25) of the window.
 row() { screen_text | sed -n "${1}p"; }
+# True when row N holds TEXT (a fixed string); waits until it does.
+row_has() { grep -qF -- "$2" <<<"$(row "$1")"; }
+wait_row() { wait_until "'$2' on row $1" "${3:-10}" -- row_has "$1" "$2"; }
+# True when the window shows exactly TEXT (all its rows).
+screen_is() { [ "$(screen_text)" = "$1" ]; }
+
+# Files another process writes for a test to read (an exit status, the
+# terminal's settings, a process id) are written whole: to FILE.tmp, then
+# renamed. `into FILE` is that redirection as shell text, for a command line
+# typed in the window or a script written for it:
+#   type_line "prog; echo \$? $(into status)"
+# and `read_whole FILE` waits until FILE is there, then gives its content.
+into() { printf '>"%s.tmp" && mv "%s.tmp" "%s"' "$1" "$1" "$1"; }
+read_whole() { wait_file "$1" "${2:-10}"; cat "$1"; }
 
 # The names of the boards in an init file whose page masks share a bit with
 # MASK0 or MASK1 (all boards when both are 0), one per line, as CP437 bytes
@@ -134,13 +155,13 @@ listed_names() {
 # that left the terminal raw.
 start_program() {
   local folder=$1 redirect=${2:-}
-  rm -f "$E2E_WORK"/{pid,pid.tmp,status,stty.before,stty.after}
+  rm -f "$E2E_WORK"/{pid,status,stty.before,stty.after}{,.tmp}
   cat >"$E2E_WORK/run.sh" <<RUN
 cd '$folder' || exit 1
-stty -g >'$E2E_WORK/stty.before'
-sh -c 'echo \$\$ >"$E2E_WORK/pid.tmp" && mv "$E2E_WORK/pid.tmp" "$E2E_WORK/pid" && exec "\$0" "\$@"' '$DIALBOARD' $redirect
-echo \$? >'$E2E_WORK/status'
-stty -g >'$E2E_WORK/stty.after'
+stty -g $(into "$E2E_WORK/stty.before")
+sh -c 'echo \$\$ $(into "$E2E_WORK/pid") && exec "\$0" "\$@"' '$DIALBOARD' $redirect
+echo \$? $(into "$E2E_WORK/status")
+stty -g $(into "$E2E_WORK/stty.after")
 RUN
   type_line "sh '$E2E_WORK/run.sh'"
 }
@@ -161,14 +182,15 @@ program_on_list() {
 }
 
 # The process id start_program noted, once it is there.
-program_pid() { wait_file "$E2E_WORK/pid"; cat "$E2E_WORK/pid"; }
+program_pid() { read_whole "$E2E_WORK/pid"; }
 
 # Checks that the program started by start_program ended with STATUS and
 # left the terminal's settings as they were.
 check_program_end() {
-  local want=$1
+  local want=$1 status
+  status=$(read_whole "$E2E_WORK/status")
+  [ "$status" = "$want" ] || fail "exit status $status, not $want"
   wait_file "$E2E_WORK/stty.after"
-  [ "$(cat "$E2E_WORK/status")" = "$want" ] || fail "exit status $(cat "$E2E_WORK/status"), not $want"
   cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
 }
 

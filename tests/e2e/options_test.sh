@@ -10,28 +10,28 @@ mkdir "$E2E_WORK/empty"
 start_shell
 
 # status NAME: the exit status a command line saved in NAME.status.
-status() { wait_file "$E2E_WORK/$1.status"; cat "$E2E_WORK/$1.status"; }
+status() { read_whole "$E2E_WORK/$1.status"; }
 # run_line NAME ARGS...: a command line running the program with ARGS, its
 # output in NAME.out and NAME.err, its status in NAME.status.
 run_line() {
   local name=$1
   shift
-  printf "'%s' %s >%s.out 2>%s.err; echo \$? >%s.status" "$DIALBOARD" "$*" "$name" "$name" "$name"
+  printf "'%s' %s >%s.out 2>%s.err; echo \$? %s" "$DIALBOARD" "$*" "$name" "$name" "$(into "$name.status")"
 }
 # screen_line NAME ARGS...: the same with the output on the screen.
 screen_line() {
   local name=$1
   shift
-  printf "'%s' %s 2>%s.err; echo \$? >%s.status" "$DIALBOARD" "$*" "$name" "$name"
+  printf "'%s' %s 2>%s.err; echo \$? %s" "$DIALBOARD" "$*" "$name" "$(into "$name.status")"
 }
 
 # ---- answers that end at once --------------------------------------------
-line="stty -g >stty.before"
+line="stty -g $(into stty.before)"
 line+="; $(run_line help --help); $(run_line short-help -h)"
 line+="; $(run_line version --version)"
 line+="; $(run_line bogus --bogus); $(run_line bad-charset --charset=latin1)"
 line+="; $(run_line missing nowhere); $(run_line missing-c -C nowhere)"
-line+='; stty -g >stty.after; echo ANSWERS""DONE'
+line+="; stty -g $(into stty.after); echo ANSWERS\"\"DONE"
 type_line "$line"
 wait_for ANSWERSDONE
 
@@ -68,9 +68,9 @@ wait_for "Version for callers - Read Only."
 list=$(screen_text)
 for key in a e d; do
   keys "$key" Down
-  wait_until "the arrow to move after $key" -- test "$(row 10 | cut -c2-4)" = "-->"
+  wait_arrow 2 10
   keys Up
-  wait_until "the list as it was after $key" -- test "$(screen_text)" = "$list"
+  wait_until "the list as it was after $key" -- screen_is "$list"
 done
 keys Escape
 [ "$(status readonly)" = 0 ] || fail "read-only: exit status $(status readonly)"
@@ -78,7 +78,7 @@ cmp -s "$E2E_WORK/dir/init" "$DIALBOARD_SOURCE_DIR/sample/init" || fail "init ch
 [ "$(ls "$E2E_WORK/dir" | wc -l)" = "$(ls "$DIALBOARD_SOURCE_DIR/sample" | wc -l)" ] || fail "files were added"
 
 # ---- the operand, on a directory without its files: status 1 ----------------
-type_line "clear; stty -g >stty.before; $(screen_line empty empty); stty -g >stty.after"
+type_line "clear; stty -g $(into stty.before); $(screen_line empty empty); stty -g $(into stty.after)"
 wait_for "FILE READ ERROR!"
 keys Space
 [ "$(status empty)" = 1 ] || fail "without init: exit status $(status empty)"

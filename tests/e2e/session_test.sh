@@ -7,10 +7,10 @@ source "$(dirname "$0")/lib.sh"
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 start_shell
-type_line "cd dir && stty -g >../stty.before; '$DIALBOARD'; echo \$? >../status; stty -g >../stty.after"
+type_line "cd dir && stty -g $(into ../stty.before); '$DIALBOARD'; echo \$? $(into ../status); stty -g $(into ../stty.after)"
 
 past_introduction
-[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+wait_arrow 2 9  # on the first slot
 
 keys PageDown
 wait_for "Press PG UP or PG DN to scroll through menu screens."
@@ -27,13 +27,13 @@ screen_colours | grep -q $'\e\[[0-9;]*m' || fail "the advertisement shows no col
 
 keys Space
 wait_for "Press PG UP or PG DN to scroll through menu screens."
-[ "$(row 10 | cut -c42-44)" = "-->" ] || fail "did not come back on the same slot"
+wait_arrow 42 10  # back on the same slot
 [ "$(row 10 | cut -c45- | sed 's/ *$//')" = "$name" ] || fail "did not come back on the same page"
 
 keys Escape
-wait_file "$E2E_WORK/status"
+status=$(read_whole "$E2E_WORK/status")
 wait_for "Thank you for using Dialboard v1.0"
-[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status")"
+[ "$status" = 0 ] || fail "exit status $status"
 wait_file "$E2E_WORK/stty.after"
 cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
 # The goodbye stays above the shell prompt.

@@ -47,10 +47,9 @@ type_line "clear"
 wait_gone "Total number of BBS's"
 type_line "fg"
 wait_for "Total number of BBS's:  60"
-[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "after fg: arrow not on the first slot"
+wait_arrow 2 9  # after fg, on the first slot
 keys Down
-arrow_on_row_10() { [ "$(row 10 | cut -c2-4)" = "-->" ]; }
-wait_until "the arrow to move down after fg" -- arrow_on_row_10
+wait_arrow 2 10
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 check_program_end 0

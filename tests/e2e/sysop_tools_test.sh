@@ -67,8 +67,7 @@ hides "hunter2" || fail "the password is shown"
 keys Space
 wait_for "Total number of BBS's:  2"
 keys / s h a c k Enter
-arrow_on_row() { [ "$(row "$1" | cut -c2-4)" = "-->" ]; }
-wait_until "the arrow on the second board" 10 -- arrow_on_row 10
+wait_arrow 2 10  # on the second board
 keys Enter
 wait_for "shack.example.net"
 keys Space

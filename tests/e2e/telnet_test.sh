@@ -14,14 +14,14 @@ cat >"$E2E_WORK/serve.sh" <<SERVE
 cd '$E2E_WORK/dir' || exit 1
 exec 3<&0
 '$DIALBOARD' --telnet --charset=utf8 <&3 3<&- &
-echo \$! >'$E2E_WORK/pid.tmp'; mv '$E2E_WORK/pid.tmp' '$E2E_WORK/pid'
+echo \$! $(into "$E2E_WORK/pid")
 wait \$!
-echo \$? >'$E2E_WORK/status'
+echo \$? $(into "$E2E_WORK/status")
 SERVE
 
 # Serves one connection on a free loopback port; sets PORT.
 serve() {
-  rm -f "$E2E_WORK"/{pid,status,socat.err}
+  rm -f "$E2E_WORK"/{pid,status}{,.tmp} "$E2E_WORK/socat.err"
   local try
   for try in 1 2 3 4 5 6 7 8; do
     PORT=$((20000 + (RANDOM % 20000)))
@@ -43,27 +43,28 @@ type_line "telnet 127.0.0.1 $PORT"
 wait_for "Press any key to continue."
 keys Space  # no Enter: the client is in character mode
 wait_for "Total number of BBS's:  60"
-[ "$(row 9 | cut -c2-4)" = "-->" ] || fail "arrow not on the first slot"
+wait_arrow 2 9  # on the first slot
 keys Down
-wait_until "the arrow to move" -- test "$(row 10 | cut -c2-4)" = "-->"
+wait_arrow 2 10
 keys PageDown
 wait_for "Press PG UP or PG DN to scroll through menu screens."
 keys Enter
 wait_for "Press any key to return to menu."
 keys Escape
 wait_for "Press PG UP or PG DN to scroll through menu screens."
-[ "$(row 10 | cut -c2-4)" = "-->" ] || fail "not back on the same slot"
+wait_arrow 2 10  # back on the same slot
 
 # The caller's window shrinks and grows again.
 tm resize-window -t e2e -x 70 -y 20
 wait_for "Dialboard needs a terminal of 80 x 25; this one is 70 x 20."
 tm resize-window -t e2e -x 80 -y 25
+wait_gone "Dialboard needs a terminal"
 wait_for "Press PG UP or PG DN to scroll through menu screens."
 
 keys Escape
 wait_for "Thank you for using Dialboard v1.0"
-wait_file "$E2E_WORK/status"
-[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status") after goodbye"
+status=$(read_whole "$E2E_WORK/status")
+[ "$status" = 0 ] || fail "exit status $status after goodbye"
 wait_for "Connection closed by foreign host."
 echo "ok visit"
 
@@ -73,11 +74,11 @@ type_line "clear; telnet 127.0.0.1 $PORT"
 wait_for "Press any key to continue."
 keys Space
 wait_for "Total number of BBS's:  60"
-pid=$(cat "$E2E_WORK/pid")
+pid=$(read_whole "$E2E_WORK/pid")
 keys C-]
 wait_for "telnet>"
 type_line close
 wait_pid_gone "$pid" 1000
-wait_file "$E2E_WORK/status"
-[ "$(cat "$E2E_WORK/status")" = 0 ] || fail "exit status $(cat "$E2E_WORK/status") after the close"
+status=$(read_whole "$E2E_WORK/status")
+[ "$status" = 0 ] || fail "exit status $status after the close"
 echo "ok caller's close"

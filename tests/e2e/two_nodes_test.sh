@@ -34,6 +34,8 @@ check_advertisements() {
 keys_to() { local w=$1; shift; tm send-keys -t "e2e:$w" "$@"; }
 shows_in() { grep -qF -- "$2" <<<"$(tm capture-pane -p -t "e2e:$1")"; }
 wait_in() { wait_until "'$2' in window $1" -- shows_in "$1" "$2"; }
+# Row N of window W holds TEXT.
+row_in() { grep -qF -- "$3" <<<"$(tm capture-pane -p -t "e2e:$1" | sed -n "${2}p")"; }
 
 start_nodes() {
   start_shell
@@ -46,11 +48,13 @@ start_nodes() {
   done
 }
 
+# The list's count stays on screen under the prompt: what changes is the
+# first slot, where the second board moves up once the delete is done.
 delete_first() {  # window
   keys_to "$1" d
   wait_in "$1" "Are you sure?"
   keys_to "$1" y
-  wait_in "$1" "Total number of BBS's:  "
+  wait_until "the second board first in window $1" -- row_in "$1" 9 "Board 00001"
 }
 
 add_board() {  # window name
@@ -99,5 +103,5 @@ check_advertisements
 # shows its own advertisement, never its neighbour's.
 keys_to 0 Home Down Enter
 wait_in 0 "Press any key to return to menu."
-shows_in 0 "Board 00001" || fail "A showed another board's advertisement"
+(wait_in 0 "Board 00001") || fail "A showed another board's advertisement"
 echo PASS
