@@ -107,6 +107,10 @@ void receive_piece(TelnetSession& s, std::string_view wire) {
     s.sent = sent;
     s.input = input;
     s.inflating = false;
+    // A subnegotiation cut short by another command than SE: the library
+    // stopped before that command's byte, just after its IAC.
+    const char last = wire.back();
+    if (last != static_cast<char>(TELNET_SE)) telnet_recv(s.telnet, &last, 1);
 }
 
 }  // namespace

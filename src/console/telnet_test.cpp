@@ -188,14 +188,15 @@ TEST(Telnet, CompressedInputIsNeverInflated) {
               Z_OK);
     const std::string zlib(reinterpret_cast<const char*>(packed.data()), packed_size);
     const std::string start{IAC, SB, COMPRESS2, IAC, SE};
-    const std::string unclosed{IAC, SB, COMPRESS2, IAC, WILL, ECHO};
+    const std::string unclosed{IAC, SB, COMPRESS2, IAC, '\xf1'};  // ended by a NOP
     const struct {
         const char* note;
         std::string wire;
+        std::string begins;  ///< the data's start: the compressed bytes as they are
     } rows[] = {
-        {"IAC SB COMPRESS2 IAC SE", "a" + start + zlib + "b"},
-        {"twice", start + zlib + start + zlib + "b"},
-        {"an unclosed IAC SB COMPRESS2", "a" + unclosed + zlib + "b"},
+        {"IAC SB COMPRESS2 IAC SE", "a" + start + zlib + "b", "a" + zlib.substr(0, 2)},
+        {"twice", start + zlib + start + zlib + "b", zlib.substr(0, 2)},
+        {"an unclosed IAC SB COMPRESS2", "a" + unclosed + zlib + "b", "a" + zlib.substr(0, 2)},
     };
     const std::string run(64, 'Q');
     for (const TelnetRole role : kRoles) {
@@ -211,6 +212,7 @@ TEST(Telnet, CompressedInputIsNeverInflated) {
                     std::chrono::steady_clock::now() - began;
                 EXPECT_LE(data.size(), r.wire.size());
                 EXPECT_EQ(data.find(run), std::string::npos);
+                EXPECT_EQ(data.substr(0, r.begins.size()), r.begins);
                 EXPECT_EQ(data.back(), 'b');
                 std::printf("%s, %s, %zu zlib bytes in reads of %zu: %.2f ms\n", role_name(role),
                             r.note, zlib.size(), piece, took.count());
