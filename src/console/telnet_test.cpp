@@ -159,15 +159,15 @@ TEST(Telnet, AnOverlongSubnegotiationIsDroppedWhole) {
         std::string data;
     } rows[] = {
         {"closed by IAC SE", "a" + std::string{IAC, SB, TTYPE} + body + IAC + SE + "b", "ab"},
-        {"IAC IAC inside it", std::string{IAC, SB, TTYPE} + body + IAC + IAC + body + IAC + SE + "b",
-         "b"},
+        {"IAC IAC inside it",
+         std::string{IAC, SB, TTYPE} + body + IAC + IAC + body + IAC + SE + "b", "b"},
         {"ended by another command", std::string{IAC, SB, TTYPE} + body + cmd(DO, ECHO) + "b", "b"},
     };
     for (const TelnetRole role : kRoles) {
         for (const auto& r : rows) {
             for (const size_t piece : {size_t{256}, r.wire.size()}) {
-                SCOPED_TRACE(testing::Message() << role_name(role) << ": " << r.note << ", reads of "
-                                                << piece);
+                SCOPED_TRACE(testing::Message()
+                             << role_name(role) << ": " << r.note << ", reads of " << piece);
                 TelnetLink link;
                 telnet_open(link, role);
                 EXPECT_EQ(data_of(link, r.wire, piece), r.data);
@@ -202,8 +202,8 @@ TEST(Telnet, CompressedInputIsNeverInflated) {
     for (const TelnetRole role : kRoles) {
         for (const auto& r : rows) {
             for (const size_t piece : {size_t{1}, size_t{256}, r.wire.size()}) {
-                SCOPED_TRACE(testing::Message() << role_name(role) << ": " << r.note << ", reads of "
-                                                << piece);
+                SCOPED_TRACE(testing::Message()
+                             << role_name(role) << ": " << r.note << ", reads of " << piece);
                 TelnetLink link;
                 telnet_open(link, role);
                 const auto began = std::chrono::steady_clock::now();
