@@ -85,8 +85,9 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
             break;
         default: break;
     }
-    // Any command received ends a subnegotiation being dropped: IAC SE, or
-    // another from a peer that never closed it.
+    // Any command the library reports ends a subnegotiation being dropped:
+    // IAC SE, or another from a peer that never closed it (a repeated
+    // agreement, which it takes silently, does not).
     if (s->input) s->dropping = false;
 }
 
