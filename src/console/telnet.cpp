@@ -56,10 +56,10 @@ void take_window_size(TelnetInput& in, const telnet_event_t& ev) {
 
 // True for the warning that the library's subnegotiation buffer is full (or
 // could not grow): it then goes back to data, and the rest of the
-// subnegotiation would come out as keys. The library leaves errcode 0 in
-// some versions; the function that warns says it there.
+// subnegotiation would come out as keys. The function that warns says so:
+// this version of the library leaves errcode unset, so it is never read.
 bool subnegotiation_cut_short(const telnet_event_t::error_t& e) {
-    return e.errcode == TELNET_EOVERFLOW || (e.func && std::strcmp(e.func, "_buffer_byte") == 0);
+    return e.func && std::strcmp(e.func, "_buffer_byte") == 0;
 }
 
 void on_event(telnet_t*, telnet_event_t* ev, void* user) {
