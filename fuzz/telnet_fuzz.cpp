@@ -10,8 +10,9 @@
 //   byte inside a command from outside them, so only those may come out;
 // - memory stays bounded: what comes out is never more than went in
 //   (nothing inflated), and the library's buffer stops at 16 KB;
-// - the same data and window sizes whole, a byte at a time and cut anywhere.
+// - the same data and last window size whole, a byte at a time and cut anywhere.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/telnet.h"
@@ -86,7 +87,7 @@ std::string build_stream(Reader r) {
 
 struct Received {
     std::string data;
-    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> size{0, 0};  ///< the last window size given; a read gives its last
 };
 
 // Feeds `wire` in pieces ending at `cuts` (ascending, the last wire.size()).
@@ -101,7 +102,7 @@ Received receive(TelnetRole role, const std::string& wire, const std::vector<siz
         FUZZ_CHECK(!in.broken, "the peer counted as broken");
         FUZZ_CHECK(role == TelnetRole::kServer || in.reply.empty(), "a door answered");
         got.data += in.data;
-        if (in.resized) got.sizes.emplace_back(in.cols, in.rows);
+        if (in.resized) got.size = {in.cols, in.rows};
     }
     return got;
 }
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i <= wire.size(); i++) bytes.push_back(i);
         const Received one_by_one = receive(role, wire, bytes);
         FUZZ_CHECK(one_by_one.data == whole.data, "a byte at a time gives other data");
-        FUZZ_CHECK(one_by_one.sizes == whole.sizes, "a byte at a time gives other sizes");
+        FUZZ_CHECK(one_by_one.size == whole.size, "a byte at a time gives another window size");
     }
     size_t a = data[0] >> 2, b = data[size - 1];
     a = a * 97 % (wire.size() + 1);
@@ -139,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Received cut = receive(role, wire, {a, b, wire.size()});
     FUZZ_CHECK(cut.data == whole.data,
                "cut at " + std::to_string(a) + " and " + std::to_string(b) + " gives other data");
-    FUZZ_CHECK(cut.sizes == whole.sizes, "cut gives other sizes");
+    FUZZ_CHECK(cut.size == whole.size, "cut gives another window size");
     return 0;
 }
