@@ -1,6 +1,6 @@
 // The key decoder over any bytes: the first byte picks the decoder's mode
-// (bit 0 CP437 input, bit 1 telnet: the telnet filter in front of it), the
-// rest is input. The keys come out the same whole, a byte at a time and cut
+// (bit 0 CP437 input, bit 1 telnet: the telnet module in front of it, as
+// for a door), the rest is input. The keys come out the same whole, a byte at a time and cut
 // anywhere; each call consumes at least one byte unless it asks for more,
 // only asks while more may come and it holds less than kKeySeqMax bytes,
 // and never reads past its buffer.
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/telnet_filter.h"
+#include "console/telnet.h"
 #include "support.h"
 
 namespace {
@@ -23,16 +23,15 @@ std::vector<int> decode_pieces(KeyDecoder d, bool telnet, const std::string& inp
                                const std::vector<size_t>& cuts) {
     std::vector<int> keys;
     std::string pending;
-    TelnetFilter filter;
+    TelnetLink link;
+    if (telnet) telnet_open(link, TelnetRole::kDoor);
     size_t from = 0;
     for (size_t i = 0; i < cuts.size(); i++) {
         std::string piece = input.substr(from, cuts[i] - from);
         from = cuts[i];
-        if (telnet) {
-            const size_t n = piece.size();
-            piece.resize(telnet_filter(filter, reinterpret_cast<uint8_t*>(piece.data()), n));
-            FUZZ_CHECK(piece.size() <= n, "the telnet filter made bytes");
-        }
+        const size_t n = piece.size();
+        piece = telnet_receive(link, piece).data;
+        FUZZ_CHECK(piece.size() <= n, "the telnet module made bytes");
         pending += piece;
         const bool more = i + 1 < cuts.size();
         while (!pending.empty()) {

@@ -40,8 +40,8 @@ Console& con() {
 // ends as it does at end of input.
 void send(std::string_view bytes) {
     Console& c = con();
-    const bool sent = c.telnet_link.session ? term_write(c.term, telnet_wrap(c.telnet_link, bytes))
-                                            : term_write(c.term, bytes);
+    const bool sent = c.telnet.session ? term_write(c.term, telnet_wrap(c.telnet, bytes))
+                                       : term_write(c.term, bytes);
     if (!sent) finish(0, true);
 }
 
@@ -96,15 +96,13 @@ int pop_key() {
     return key;
 }
 
-// Takes bytes read from the link: over telnet, the protocol's commands are
-// answered and a new window size is taken; the rest are keys' bytes.
 void leave_terminal();
 
 // Bytes from a telnet session: the caller's data, replies to send, and a
 // window size perhaps.
 void take_telnet_input(std::string_view bytes) {
     Console& c = con();
-    TelnetInput in = telnet_receive(c.telnet_link, bytes);
+    TelnetInput in = telnet_receive(c.telnet, bytes);
     c.input += in.data;
     if (!in.reply.empty() && !term_write(c.term, in.reply)) finish(0, true);
     if (in.broken) {
@@ -141,7 +139,6 @@ bool con_start(const ConsoleOptions& options) {
     c.decoder.cp437_input = charset == Charset::kCp437;
     c.err_fd = options.err_fd;
     c.on_exit = options.on_exit;
-    c.telnet = !c.term.in_tty;
     int idle = options.idle_seconds;
     if (idle == kIdleAuto) idle = c.term.in_tty ? 0 : kIdleDoorSeconds;
     c.idle_ms = idle * 1000;
@@ -150,11 +147,12 @@ bool con_start(const ConsoleOptions& options) {
     // waiting a minute.
     if (const char* wait = std::getenv("DIALBOARD_WRITE_WAIT_MS"); wait && std::atoi(wait) > 0)
         c.term.write_wait_ms = std::atoi(wait);
+    // The telnet session takes commands out before the decoder, which then
+    // sees a 255 as the data byte it is.
     if (options.telnet) {
-        // The telnet session takes commands out before the decoder, which
-        // then sees a 255 as the data byte it is: no filter of our own.
-        c.telnet = false;
-        if (!term_write(c.term, telnet_open(c.telnet_link))) finish(0, true);
+        if (!term_write(c.term, telnet_open(c.telnet, TelnetRole::kServer))) finish(0, true);
+    } else if (!c.term.in_tty) {
+        telnet_open(c.telnet, TelnetRole::kDoor);
     }
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
@@ -291,13 +289,11 @@ long read_input(int timeout_ms) {
     uint8_t buf[256];
     const long n = term_read(c.term, buf, sizeof buf, timeout_ms);
     if (n <= 0) return n;
-    size_t kept = static_cast<size_t>(n);
-    if (c.telnet_link.session) {
-        take_telnet_input(std::string_view(reinterpret_cast<const char*>(buf), kept));
-        return n;
-    }
-    if (c.telnet) kept = telnet_filter(c.telnet_state, buf, kept);
-    c.input.append(reinterpret_cast<const char*>(buf), kept);
+    const std::string_view bytes(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    if (c.telnet.session)
+        take_telnet_input(bytes);
+    else
+        c.input += bytes;
     return n;
 }
 

@@ -18,7 +18,6 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "console/telnet.h"
-#include "console/telnet_filter.h"
 #include "console/terminal.h"
 
 /// How the output encoding is chosen.
@@ -51,7 +50,10 @@ struct ConsoleOptions {
     /// Called when an idle caller has not answered the notice; it ends the
     /// program (the goodbye screen). Null: the program ends with status 0.
     void (*idle_end)() = nullptr;
-    bool telnet = false;  ///< speak the telnet protocol on the descriptors
+    /// Speak the telnet protocol on the descriptors as a server. Without it,
+    /// input that is not a terminal (a door's) still has telnet commands
+    /// taken out.
+    bool telnet = false;
 };
 
 struct Console {
@@ -60,8 +62,9 @@ struct Console {
     AnsiInterpreter text;
     Renderer renderer;
     KeyDecoder decoder;
-    bool telnet = false;        ///< input is a door's: telnet commands are taken out
-    TelnetFilter telnet_state;  ///< where the telnet filter stands between reads
+    /// Telnet on the link: as a server (--telnet, a BBS's socket), or taking
+    /// the commands out of a door's input; no session on a terminal.
+    TelnetLink telnet;
     Terminal term;
     int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
     void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
@@ -70,7 +73,6 @@ struct Console {
     std::deque<uint8_t> ready;    ///< key values decoded and not yet returned
     bool too_small = false;       ///< the terminal shows the size notice
     int64_t last_frame_ms = 0;    ///< when a frame last went out (term_now_ms)
-    TelnetLink telnet_link;       ///< the link speaks telnet (no session: it does not)
     void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 
     int err_fd = 2;

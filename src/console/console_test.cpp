@@ -251,6 +251,19 @@ TEST(Console, TypedCharactersCp437LacksRingTheBell) {
     EXPECT_EQ(con_read_key(), 80);
 }
 
+// A door's input (a socket, not a terminal) has the caller's telnet
+// commands taken out, an overlong subnegotiation whole, and nothing goes
+// back: the BBS negotiates, not the door.
+TEST(Console, ADoorsTelnetCommandsAreNoKeys) {
+    test_console_start(Charset::kCp437);
+    push_bytes(
+        "\xff\xfd\x18"  // DO TERMINAL-TYPE
+        "a\xff\xfa\x18" +
+        std::string(20000, 's') + "\xff\xf0\x1b\xff\xf1[B\xff\xff");
+    EXPECT_EQ(keys_left(), std::vector<int>({'a', 0, 80, 0xFF}));
+    EXPECT_EQ(console_output().find('\xff'), std::string::npos);
+}
+
 TEST(Console, ExitSendsTheScreenAndResetsColours) {
     test_console_start();
     con_set_attr(0x75);

@@ -13,7 +13,7 @@
 // code). Modified keys (Ctrl+Up, Shift+F1 ...) read as the plain key.
 //
 // Telnet commands are no concern of the decoder: a door's input goes
-// through the telnet filter (telnet_filter.h) first.
+// through the telnet module (telnet.h) first.
 #pragma once
 
 #include <cstddef>

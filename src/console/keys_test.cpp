@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/telnet_filter.h"
+#include "console/telnet.h"
 
 using namespace std::string_literals;
 
@@ -26,17 +26,16 @@ constexpr Mode kCp437{true, false};
 constexpr Mode kTelnet{false, true};
 constexpr Mode kTelnetCp437{true, true};
 
-// The decoder as a door runs it: over telnet, the filter goes in front.
+// The decoder as a door runs it: over telnet, the telnet module goes in front.
 struct Input {
     KeyDecoder decoder;
-    bool telnet = false;
-    TelnetFilter filter;
+    TelnetLink telnet;
 };
 
 Input decoder_for(Mode m) {
     Input d;
     d.decoder.cp437_input = m.cp437;
-    d.telnet = m.telnet;
+    if (m.telnet) telnet_open(d.telnet, TelnetRole::kDoor);
     return d;
 }
 
@@ -52,13 +51,8 @@ Keys decode_pieces(Input& d, const std::string& in, const std::vector<size_t>& c
     for (size_t p = 0; p <= cuts.size(); p++) {
         const size_t to = p < cuts.size() ? cuts[p] : in.size();
         const bool more = p < cuts.size() && !timeout_each;
-        std::string piece = in.substr(from, to - from);
+        pending += telnet_receive(d.telnet, in.substr(from, to - from)).data;
         from = to;
-        if (d.telnet) {
-            auto* p = reinterpret_cast<uint8_t*>(piece.data());
-            piece.resize(telnet_filter(d.filter, p, piece.size()));
-        }
-        pending += piece;
         while (!pending.empty()) {
             auto buf = std::make_unique<uint8_t[]>(pending.size());
             std::copy(pending.begin(), pending.end(), buf.get());

@@ -2,10 +2,27 @@
 
 #include <libtelnet.h>
 
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kIac = 255;
+
+// A whole zlib stream of no data: what ends a decompression the library
+// started on its own (see telnet_receive).
+constexpr char kEmptyZlibStream[] = {'\x78', '\x9c', '\x03', '\x00',
+                                     '\x00', '\x00', '\x00', '\x01'};
+
+}  // namespace
+
 struct TelnetSession {
     telnet_t* telnet = nullptr;
-    std::string* sent = nullptr;   ///< where the library's output goes now
-    TelnetInput* input = nullptr;  ///< where received events go now
+    TelnetRole role = TelnetRole::kServer;
+    std::string* sent = nullptr;   ///< where the library's output goes now; null: dropped
+    TelnetInput* input = nullptr;  ///< where received events go now; null: dropped
+    bool after_iac = false;        ///< the last byte received was 255
+    bool dropping = false;         ///< inside a subnegotiation too long to keep
+    bool inflating = false;        ///< the library has started decompressing
     ~TelnetSession() {
         if (telnet) telnet_free(telnet);
     }
@@ -14,8 +31,9 @@ struct TelnetSession {
 namespace {
 
 // What we agree to when the client asks: we echo and suppress go-ahead,
-// binary either way, and we want its window size.
-constexpr telnet_telopt_t kOptions[] = {
+// binary either way, and we want its window size. Everything else, MCCP
+// compression among it, is refused.
+constexpr telnet_telopt_t kServerOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
@@ -23,42 +41,92 @@ constexpr telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 
+void take_window_size(TelnetInput& in, const telnet_event_t& ev) {
+    // Width and height, two bytes each; 0 means not known.
+    if (ev.sub.telopt != TELNET_TELOPT_NAWS || ev.sub.size != 4) return;
+    const auto* b = reinterpret_cast<const unsigned char*>(ev.sub.buffer);
+    const int cols = b[0] << 8 | b[1];
+    const int rows = b[2] << 8 | b[3];
+    if (cols > 0 && rows > 0) {
+        in.resized = true;
+        in.cols = cols;
+        in.rows = rows;
+    }
+}
+
+// True for the warning that the library's subnegotiation buffer is full (or
+// could not grow): it then goes back to data, and the rest of the
+// subnegotiation would come out as keys. The function that warns says so:
+// this version of the library leaves errcode unset, so it is never read.
+bool subnegotiation_cut_short(const telnet_event_t::error_t& e) {
+    return e.func && std::strcmp(e.func, "_buffer_byte") == 0;
+}
+
 void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     auto* s = static_cast<TelnetSession*>(user);
     switch (ev->type) {
+        case TELNET_EV_DATA:
+            if (s->input && !s->dropping) s->input->data.append(ev->data.buffer, ev->data.size);
+            return;
         case TELNET_EV_SEND:
             if (s->sent) s->sent->append(ev->data.buffer, ev->data.size);
             break;
-        case TELNET_EV_DATA:
-            if (s->input) s->input->data.append(ev->data.buffer, ev->data.size);
-            break;
-        case TELNET_EV_SUBNEGOTIATION:
-            // NAWS: width and height, two bytes each; 0 means not known.
-            if (s->input && ev->sub.telopt == TELNET_TELOPT_NAWS && ev->sub.size == 4) {
-                const auto* b = reinterpret_cast<const unsigned char*>(ev->sub.buffer);
-                const int cols = b[0] << 8 | b[1];
-                const int rows = b[2] << 8 | b[3];
-                if (cols > 0 && rows > 0) {
-                    s->input->resized = true;
-                    s->input->cols = cols;
-                    s->input->rows = rows;
-                }
-            }
-            break;
+        case TELNET_EV_WARNING:
+            if (subnegotiation_cut_short(ev->error)) s->dropping = true;
+            return;
         case TELNET_EV_ERROR:
             if (s->input) s->input->broken = true;
+            return;
+        case TELNET_EV_COMPRESS:
+            if (ev->compress.state == 1) s->inflating = true;
+            break;
+        case TELNET_EV_SUBNEGOTIATION:
+            if (s->input && s->role == TelnetRole::kServer) take_window_size(*s->input, *ev);
             break;
         default: break;
     }
+    // Any command the library reports ends a subnegotiation being dropped:
+    // IAC SE, or another from a peer that never closed it (a repeated
+    // agreement, which it takes silently, does not).
+    if (s->input) s->dropping = false;
+}
+
+// Feeds `wire` to the library, then, if it has just started decompressing
+// (a peer's IAC SB COMPRESS2 IAC SE), ends that at once.
+void receive_piece(TelnetSession& s, std::string_view wire) {
+    telnet_recv(s.telnet, wire.data(), wire.size());
+    if (!s.inflating) return;
+    // The library starts decompressing at the end of that subnegotiation,
+    // whether or not compression was agreed, and has taken nothing since
+    // (the piece ended there). A whole empty stream ends it cleanly, and
+    // what follows is read as it is.
+    std::string* sent = s.sent;
+    TelnetInput* input = s.input;
+    s.sent = nullptr;
+    s.input = nullptr;
+    telnet_recv(s.telnet, kEmptyZlibStream, sizeof kEmptyZlibStream);
+    s.sent = sent;
+    s.input = input;
+    s.inflating = false;
+    // A subnegotiation cut short by another command than SE: the library
+    // stopped before that command's byte, just after its IAC.
+    const char last = wire.back();
+    if (last != static_cast<char>(TELNET_SE)) telnet_recv(s.telnet, &last, 1);
 }
 
 }  // namespace
 
-std::string telnet_open(TelnetLink& link) {
+std::string telnet_open(TelnetLink& link, TelnetRole role) {
     link.session = std::make_shared<TelnetSession>();
     TelnetSession& s = *link.session;
-    s.telnet = telnet_init(kOptions, on_event, 0, &s);
+    s.role = role;
     std::string out;
+    if (role == TelnetRole::kDoor) {
+        // Proxy mode: commands are reported, never answered.
+        s.telnet = telnet_init(nullptr, on_event, TELNET_FLAG_PROXY, &s);
+        return out;
+    }
+    s.telnet = telnet_init(kServerOptions, on_event, 0, &s);
     if (!s.telnet) return out;
     s.sent = &out;
     telnet_negotiate(s.telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -77,16 +145,30 @@ TelnetInput telnet_receive(TelnetLink& link, std::string_view wire) {
         return in;
     }
     TelnetSession& s = *link.session;
-    s.sent = &in.reply;
+    // A door's BBS owns the negotiation: nothing goes back from us.
+    s.sent = s.role == TelnetRole::kServer ? &in.reply : nullptr;
     s.input = &in;
-    telnet_recv(s.telnet, wire.data(), wire.size());
+    // Pieces end after each byte that follows a 255, so that a
+    // subnegotiation's end is always the end of a piece and a decompression
+    // the library starts there has taken nothing yet.
+    size_t from = 0;
+    for (size_t i = 0; i < wire.size(); i++) {
+        const bool ends_command = s.after_iac;
+        s.after_iac = static_cast<unsigned char>(wire[i]) == kIac;
+        if (ends_command) {
+            receive_piece(s, wire.substr(from, i + 1 - from));
+            from = i + 1;
+        }
+    }
+    if (from < wire.size()) receive_piece(s, wire.substr(from));
     s.sent = nullptr;
     s.input = nullptr;
     return in;
 }
 
 std::string telnet_wrap(TelnetLink& link, std::string_view data) {
-    if (!link.session || !link.session->telnet) return std::string(data);
+    if (!link.session || !link.session->telnet || link.session->role == TelnetRole::kDoor)
+        return std::string(data);
     TelnetSession& s = *link.session;
     std::string out;
     s.sent = &out;

@@ -1,8 +1,22 @@
-// The telnet protocol on the caller's link, for a program served straight
-// from a socket (inetd, systemd, socat) with no BBS in front. It offers to
-// echo and to suppress go-ahead, so that a client leaves line mode by
-// itself; asks for binary both ways, so that CP437 passes whole; and asks
-// for the window's size.
+// The telnet protocol on the caller's link (RFC 854), in one of two roles.
+//
+// Server: the program is served straight from a socket (inetd, systemd,
+// socat) or handed a BBS's telnet socket. It offers to echo and to suppress
+// go-ahead, so that a client leaves line mode by itself; asks for binary
+// both ways, so that CP437 passes whole; and asks for the window's size.
+// Whatever else the peer asks for or offers is refused.
+//
+// Door: a BBS runs the program on its standard input and output and has
+// negotiated with its caller already; it may pass the caller's commands
+// through. They are taken out of the input, and nothing is answered or
+// offered: the options belong to the BBS.
+//
+// Either way, commands can fall anywhere (inside a key's escape sequence
+// too) and a read can end in the middle of one, so the state is kept
+// between reads. Two kinds of input are never taken as keys: a
+// subnegotiation past the library's buffer (16 KB) is dropped whole, up to
+// its IAC SE or the next command; and compression (MCCP2, option 86) is
+// never started, whatever the peer sends, as we never agree to it.
 //
 // Bytes only: what came from the wire goes in, keys' bytes and events come
 // out; what is to be shown goes in, wire bytes come out. The protocol
@@ -14,6 +28,11 @@
 #include <string_view>
 
 struct TelnetSession;  // the library's state, inside telnet.cpp
+
+enum class TelnetRole {
+    kServer,  ///< we negotiate with the caller, and double each 255 we send
+    kDoor,    ///< the BBS negotiated: commands are only taken out of the input
+};
 
 struct TelnetLink {
     std::shared_ptr<TelnetSession> session;  ///< null: no telnet on this link
@@ -28,11 +47,13 @@ struct TelnetInput {
     bool broken = false;     ///< the peer broke the protocol beyond repair
 };
 
-/// Starts telnet on `link`; returns the opening offers to send.
-std::string telnet_open(TelnetLink& link);
+/// Starts telnet on `link` in `role`; returns the opening offers to send
+/// (none for a door).
+std::string telnet_open(TelnetLink& link, TelnetRole role);
 
-/// Takes bytes read from the wire.
+/// Takes bytes read from the wire. Without a session they are data as they are.
 TelnetInput telnet_receive(TelnetLink& link, std::string_view wire);
 
-/// The wire bytes that carry `data` (each 255 doubled).
+/// The wire bytes that carry `data`: each 255 doubled for a server; as
+/// they are for a door or without a session.
 std::string telnet_wrap(TelnetLink& link, std::string_view data);

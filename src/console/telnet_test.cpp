@@ -1,12 +1,26 @@
 #include "console/telnet.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
 constexpr char IAC = '\xff', WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa',
                SE = '\xf0';
-constexpr char BINARY = 0, ECHO = 1, SGA = 3, NAWS = 31;
+constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, COMPRESS2 = 86;
+
+constexpr TelnetRole kRoles[] = {TelnetRole::kServer, TelnetRole::kDoor};
+
+const char* role_name(TelnetRole role) {
+    return role == TelnetRole::kServer ? "server" : "door";
+}
 
 std::string cmd(char verb, char option) {
     return {IAC, verb, option};
@@ -24,9 +38,20 @@ std::string naws(int cols, int rows) {
                        SE};
 }
 
+// What `wire` yields as data, read in pieces of `piece` bytes.
+std::string data_of(TelnetLink& link, const std::string& wire, size_t piece) {
+    std::string data;
+    for (size_t at = 0; at < wire.size(); at += piece) {
+        const TelnetInput in = telnet_receive(link, wire.substr(at, piece));
+        EXPECT_FALSE(in.broken);
+        data += in.data;
+    }
+    return data;
+}
+
 TEST(Telnet, OffersWhatTakesAClientOutOfLineMode) {
     TelnetLink link;
-    const std::string offers = telnet_open(link);
+    const std::string offers = telnet_open(link, TelnetRole::kServer);
     for (const std::string& c :
          {cmd(WILL, ECHO), cmd(WILL, SGA), cmd(WILL, BINARY), cmd(DO, BINARY), cmd(DO, NAWS)})
         EXPECT_NE(offers.find(c), std::string::npos);
@@ -37,37 +62,47 @@ TEST(Telnet, OffersWhatTakesAClientOutOfLineMode) {
     EXPECT_EQ(in.data, "");
 }
 
+// Commands go wherever the reads cut them, in either role.
 TEST(Telnet, KeysComeOutWithCommandsTakenAway) {
-    struct Row {
+    const struct {
         const char* note;
-        std::vector<std::string> reads;  ///< as the wire delivered them
+        std::string wire;
         std::string data;
     } rows[] = {
-        {"plain keys", {"ab\x1b[B"}, "ab\x1b[B"},
-        {"a command between keys", {"a" + cmd(WILL, NAWS) + "b"}, "ab"},
-        {"a command cut between reads",
-         {"a\xff",
-          "\xfb\x1f"
-          "b"},
+        {"plain keys", "ab\x1b[B", "ab\x1b[B"},
+        {"a command between keys", "a" + cmd(WILL, NAWS) + "b", "ab"},
+        {"NOP inside an arrow's sequence", "\033\xff\xf1[B", "\033[B"},
+        {"option negotiation",
+         "a\xff\xfd\x01"
+         "b\xff\xfb\x03",
          "ab"},
-        {"IAC IAC is one data byte 255", {std::string{'x', IAC, IAC, 'y'}}, "x\xffy"},
-        {"CR NUL and CR LF pass for the key reader to join",
-         {std::string("\r\0\r\n", 4)},
-         std::string("\r\0\r\n", 4)},
+        {"IAC IAC is one data byte 255", std::string{'x', IAC, IAC, 'y', IAC, IAC}, "x\xffy\xff"},
+        {"subnegotiation up to IAC SE, IAC IAC inside", "x\xff\xfa\x18\0xterm\xff\xff\xff\xf0y"s,
+         "xy"},
+        {"unclosed subnegotiation ends at the next command",
+         "\xff\xfa\x18\xff\xfd\x01"
+         "a",
+         "a"},
+        {"a lone IAC at the end is held back", "a\xff", "a"},
+        {"CR NUL and CR LF pass for the key reader to join", "\r\0\r\n"s, "\r\0\r\n"s},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.note);
-        TelnetLink link;
-        telnet_open(link);
-        std::string data;
-        for (const std::string& piece : r.reads) data += telnet_receive(link, piece).data;
-        EXPECT_EQ(data, r.data);
+    for (const TelnetRole role : kRoles) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(testing::Message() << role_name(role) << ": " << r.note);
+            for (size_t cut = 0; cut <= r.wire.size(); cut++) {
+                TelnetLink link;
+                telnet_open(link, role);
+                std::string data = telnet_receive(link, r.wire.substr(0, cut)).data;
+                data += telnet_receive(link, r.wire.substr(cut)).data;
+                EXPECT_EQ(data, r.data) << "cut at " << cut;
+            }
+        }
     }
 }
 
 TEST(Telnet, TakesTheWindowSize) {
     TelnetLink link;
-    telnet_open(link);
+    telnet_open(link, TelnetRole::kServer);
     TelnetInput in = telnet_receive(link, cmd(WILL, NAWS) + naws(132, 43));
     EXPECT_TRUE(in.resized);
     EXPECT_EQ(in.cols, 132);
@@ -84,9 +119,12 @@ TEST(Telnet, TakesTheWindowSize) {
 
 TEST(Telnet, RefusesWhatItDoesNotSpeakAndDoublesDataIacs) {
     TelnetLink link;
-    telnet_open(link);
-    EXPECT_EQ(telnet_receive(link, cmd(DO, 24)).reply, cmd(WONT, 24));  // terminal type
-    EXPECT_EQ(telnet_receive(link, cmd(WILL, 24)).reply, cmd(DONT, 24));
+    telnet_open(link, TelnetRole::kServer);
+    for (const char option : {TTYPE, COMPRESS2}) {
+        SCOPED_TRACE(static_cast<int>(option));
+        EXPECT_EQ(telnet_receive(link, cmd(DO, option)).reply, cmd(WONT, option));
+        EXPECT_EQ(telnet_receive(link, cmd(WILL, option)).reply, cmd(DONT, option));
+    }
     EXPECT_EQ(telnet_wrap(link,
                           "a\xff\xff"
                           "b"),
@@ -95,6 +133,92 @@ TEST(Telnet, RefusesWhatItDoesNotSpeakAndDoublesDataIacs) {
     TelnetLink plain;  // no telnet: bytes as they are
     EXPECT_EQ(telnet_wrap(plain, "\xff"), "\xff");
     EXPECT_EQ(telnet_receive(plain, "\xff\xfb").data, "\xff\xfb");
+}
+
+// A door's BBS negotiated with its caller: the door offers nothing,
+// answers nothing, takes no window size and sends its bytes as they are.
+TEST(Telnet, ADoorAnswersNothing) {
+    TelnetLink link;
+    EXPECT_EQ(telnet_open(link, TelnetRole::kDoor), "");
+    const TelnetInput in = telnet_receive(
+        link, cmd(DO, TTYPE) + cmd(WILL, COMPRESS2) + cmd(DO, ECHO) + naws(132, 43) + "k");
+    EXPECT_EQ(in.reply, "");
+    EXPECT_EQ(in.data, "k");
+    EXPECT_FALSE(in.resized);
+    EXPECT_EQ(telnet_wrap(link, "a\xff"), "a\xff");
+}
+
+// A subnegotiation longer than the library keeps (16 KB) is dropped whole,
+// never let out as keys, up to its IAC SE or the next command; whatever
+// the reads' size.
+TEST(Telnet, AnOverlongSubnegotiationIsDroppedWhole) {
+    const std::string body(20000, 's');
+    const struct {
+        const char* note;
+        std::string wire;
+        std::string data;
+    } rows[] = {
+        {"closed by IAC SE", "a" + std::string{IAC, SB, TTYPE} + body + IAC + SE + "b", "ab"},
+        {"IAC IAC inside it",
+         std::string{IAC, SB, TTYPE} + body + IAC + IAC + body + IAC + SE + "b", "b"},
+        {"ended by another command", std::string{IAC, SB, TTYPE} + body + cmd(DO, ECHO) + "b", "b"},
+    };
+    for (const TelnetRole role : kRoles) {
+        for (const auto& r : rows) {
+            for (const size_t piece : {size_t{256}, r.wire.size()}) {
+                SCOPED_TRACE(testing::Message()
+                             << role_name(role) << ": " << r.note << ", reads of " << piece);
+                TelnetLink link;
+                telnet_open(link, role);
+                EXPECT_EQ(data_of(link, r.wire, piece), r.data);
+            }
+        }
+    }
+}
+
+// Compression is never agreed, so a peer's IAC SB COMPRESS2 IAC SE starts
+// none: what follows is read as it is, not inflated (4 KB of zlib would
+// otherwise be 4 MB of keys and seconds of work).
+TEST(Telnet, CompressedInputIsNeverInflated) {
+    const std::string plain(4 << 20, 'Q');
+    std::vector<Bytef> packed(compressBound(plain.size()));
+    uLongf packed_size = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(plain.data()),
+                        plain.size(), Z_BEST_COMPRESSION),
+              Z_OK);
+    const std::string zlib(reinterpret_cast<const char*>(packed.data()), packed_size);
+    const std::string start{IAC, SB, COMPRESS2, IAC, SE};
+    const std::string unclosed{IAC, SB, COMPRESS2, IAC, '\xf1'};  // ended by a NOP
+    const struct {
+        const char* note;
+        std::string wire;
+        std::string begins;  ///< the data's start: the compressed bytes as they are
+    } rows[] = {
+        {"IAC SB COMPRESS2 IAC SE", "a" + start + zlib + "b", "a" + zlib.substr(0, 2)},
+        {"twice", start + zlib + start + zlib + "b", zlib.substr(0, 2)},
+        {"an unclosed IAC SB COMPRESS2", "a" + unclosed + zlib + "b", "a" + zlib.substr(0, 2)},
+    };
+    const std::string run(64, 'Q');
+    for (const TelnetRole role : kRoles) {
+        for (const auto& r : rows) {
+            for (const size_t piece : {size_t{1}, size_t{256}, r.wire.size()}) {
+                SCOPED_TRACE(testing::Message()
+                             << role_name(role) << ": " << r.note << ", reads of " << piece);
+                TelnetLink link;
+                telnet_open(link, role);
+                const auto began = std::chrono::steady_clock::now();
+                const std::string data = data_of(link, r.wire, piece);
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - began;
+                EXPECT_LE(data.size(), r.wire.size());
+                EXPECT_EQ(data.find(run), std::string::npos);
+                EXPECT_EQ(data.substr(0, r.begins.size()), r.begins);
+                EXPECT_EQ(data.back(), 'b');
+                std::printf("%s, %s, %zu zlib bytes in reads of %zu: %.2f ms\n", role_name(role),
+                            r.note, zlib.size(), piece, took.count());
+            }
+        }
+    }
 }
 
 }  // namespace
