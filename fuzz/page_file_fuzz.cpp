@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "directory/program.h"
-#include "selection/page_file.h"
+#include "selection/selection_page.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

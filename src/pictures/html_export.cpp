@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "directory/categories.h"
 #include "directory/directory.h"
 #include "pictures/picture.h"
-#include "tools/page_scan.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string span_classes(uint8_t attr) {
 void categories_html(const BbsRecord& r, const Categories& options, std::string& out) {
     const uint32_t masks[2] = {r.attributes.page0_mask, r.attributes.page1_mask};
     std::string items;
-    for (const PageScan& scan : options.pages) {
+    for (const PageFile& scan : options.pages) {
         for (const PageOption& o : scan.options)
             if (o.on_screen() && (o.mask & masks[o.page]))
                 items += "<li>" + html_glyphs(o.label) + "</li>";

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "directory/program.h"
-#include "selection/page_file.h"
+#include "selection/selection_page.h"
 #include "ui/command.h"
 #include "ui/draw.h"
 

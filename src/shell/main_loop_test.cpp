@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/text_reader.h"
 #include "fixtures.h"
 #include "ui/text_file.h"
 

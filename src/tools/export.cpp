@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "directory/categories.h"
 #include "directory/directory.h"
 #include "tools/csv.h"
 #include "tools/format_name.h"
 #include "tools/json_io.h"
-#include "tools/page_scan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "selection/page_file.h"
+#include "selection/selection_page.h"
 
 #include <gtest/gtest.h>
 
