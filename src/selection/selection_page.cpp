@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -62,7 +62,7 @@ int load_selection_page(int page, OptionTable& table) {
 bool option_selected(int column, int row, int page, const OptionTable& table) {
     if (column < 0 || column > 1 || row < 1 || row > 25) return false;
     const uint32_t option = table.mask[row][column];
-    if (page == 0) return (option & g_program.selection.page0_mask) != 0;
-    if (page == 1) return (option & g_program.selection.page1_mask) != 0;
+    if (page == 0) return (option & g_directory.selection.page0_mask) != 0;
+    if (page == 1) return (option & g_directory.selection.page1_mask) != 0;
     return false;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "pictures/html_export.h"
 #include "shell/door_session.h"
 #include "shell/main_loop.h"
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
         if (std::fflush(stdout) != 0 && done.status == 0) return 1;
         return done.status;
     }
-    g_program.read_only = parsed.options.read_only;
+    g_directory.read_only = parsed.options.read_only;
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;

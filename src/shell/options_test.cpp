@@ -356,7 +356,7 @@ const std::set<std::string> kFolderFiles = {"init",     "intro",    "select.0",
 struct Folder : ScratchDir {
     explicit Folder(bool read_only) {
         fixture_program(0);
-        g_program.read_only = read_only;
+        g_directory.read_only = read_only;
         write("init", init_of(3));
         write("intro", "Welcome\r\n");
         write("select.0", "--options--\n5\n1\nFirst\n");

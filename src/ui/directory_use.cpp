@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/palette.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 
 void show_waiting_notice() {
     con_set_color(kYellow);
@@ -15,7 +15,8 @@ void show_waiting_notice() {
 
 bool refresh_directory() {
     // A directory not read from a file has nothing to follow.
-    if (!g_program.loaded.exists) return false;
-    return directory_reload_if_changed(g_program.init_path, g_program.directory, g_program.loaded,
-                                       show_waiting_notice, !g_program.read_only);
+    if (!g_directory.loaded.exists) return false;
+    return directory_reload_if_changed(g_directory.init_path, g_directory.directory,
+                                       g_directory.loaded, show_waiting_notice,
+                                       !g_directory.read_only);
 }

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/palette.h"
-#include "directory/program.h"
+#include "door/site_config.h"
 #include "ui/draw.h"
 
 bool show_text_file(const char* name) {
@@ -29,7 +29,7 @@ void show_missing_file() {
     put_centered(2, "FILE READ ERROR!");
     con_set_attr(pc_attr(kWhite, kRed));
     put_centered(4, "This copy of the program is incomplete.");
-    const SiteTexts& texts = g_program.texts;
+    const SiteTexts& texts = g_site;
     const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
     put_centered_glyphs(5, "Call " + bbs + " at " + texts.phone + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");
