@@ -11,7 +11,7 @@
 #include "directory/directory_state.h"
 #include "door/site_config.h"
 #include "ui/command.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 
 namespace {
@@ -208,7 +208,7 @@ void draw_list_cursor(int slot, bool first) {
 
 ListCommand list_screen(int& page_number) {
     // Another node may have changed init since we read it.
-    refresh_directory();
+    directory_view_refresh();
     ListPage p;
     p.matches = build_matches();
     if (p.matches.empty()) {

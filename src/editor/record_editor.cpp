@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "directory/directory_state.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/line_editor.h"
 
@@ -93,8 +93,9 @@ void delete_record(int record) {
 }
 
 ChangeStatus change_directory(const DirectoryChange& change) {
-    const ChangeResult r = directory_change(g_directory.init_path, g_directory.directory,
-                                            g_directory.loaded, change, show_waiting_notice);
+    const ChangeResult r =
+        directory_change(g_directory.init_path, g_directory.directory, g_directory.loaded, change,
+                         directory_view_waiting_notice);
     if (r.status == ChangeStatus::kFailed) {
         notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
     } else if (r.status == ChangeStatus::kChangedElsewhere) {

@@ -18,7 +18,7 @@
 #include "door/site_config.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -72,7 +72,7 @@ int load_directory() {
         const bool writer = !g_directory.read_only;
         const DirLock lock =
             dir_lock(g_directory.init_path, writer ? LockMode::kExclusive : LockMode::kShared,
-                     show_waiting_notice, writer);
+                     directory_view_waiting_notice, writer);
         if (lock.held() && writer) {
             problem = directory_recover(g_directory.init_path);
             directory_remove_stale_temps(g_directory.init_path);
@@ -128,8 +128,8 @@ void show_advertisement(const std::string& file, int record, DirLock* held) {
         con_goto(1, 4);
         con_write("No advertisement for this board yet.");
     } else {
-        con_text_begin();
-        con_text_write("\n");
+        con_ansi_begin();
+        con_ansi_write("\n");
         show_text_file(file.c_str());
     }
     // The file is read: other nodes may change the directory while the
@@ -151,9 +151,9 @@ void open_advertisement(const ListCommand& command) {
     }
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
     int shown = command.record;
-    DirLock lock = dir_lock(g_directory.init_path, LockMode::kShared, show_waiting_notice,
+    DirLock lock = dir_lock(g_directory.init_path, LockMode::kShared, directory_view_waiting_notice,
                             !g_directory.read_only);
-    if (refresh_directory()) {
+    if (directory_view_refresh()) {
         const int record = board_now(chosen, command.record);
         if (record < 0) return;  // gone: the list shows what is there now
         file = advertisement_file(record);

@@ -16,9 +16,9 @@ bool show_text_file(const char* name) {
         show_missing_file();
         return false;
     }
-    con_text_begin();
+    con_ansi_begin();
     // Each line of up to 1023 characters went out as a C string.
-    for (std::string piece; text_read_piece(r, 1023, piece);) con_text_write(piece);
+    for (std::string piece; text_read_piece(r, 1023, piece);) con_ansi_write(piece);
     std::fclose(r.file);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "shell/door_session.h"
+#include "shell/door.h"
 
 #include <sys/time.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/door_session.h"
+#include "shell/door.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
