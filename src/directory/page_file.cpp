@@ -116,14 +116,12 @@ PageFile page_file_read(const std::string& path, int page) {
         scan.error = data_file_error(errno);
         return scan;
     }
+    // A read that fails part way ends the file there, as it always has for
+    // the menu: what came before it is the page.
     std::vector<uint8_t> raw;
     bool more = false;
-    const int err = data_file_read(fd, kTextFileCap, raw, more);
+    data_file_read(fd, kTextFileCap, raw, more);
     close(fd);
-    if (err != 0) {
-        scan.error = data_file_error(err);
-        return scan;
-    }
     const std::string bytes(raw.begin(), raw.end());
     scan.opened = true;
 
