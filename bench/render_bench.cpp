@@ -7,7 +7,7 @@
 #include <string>
 
 #include "art.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/render.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "browse/list_screen.h"
 #include "console/console.h"
 #include "directory/directory_change.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "test_console.h"
 
 namespace {
@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
 
     // A list draw, headless, with and without the check before it.
     test_console_start();
-    g_program = Program{};
-    g_program.init_path = init;
-    directory_read(init, g_program.directory);
+    g_directory = DirectoryState{};
+    g_directory.init_path = init;
+    directory_read(init, g_directory.directory);
     std::vector<double> draws, checks;
     for (int run = 0; run < 2000; run++) {
         int page = 0;
         push_keys({27});
-        g_program.loaded = DirectoryStamp{};  // no check: nothing to follow
+        g_directory.loaded = DirectoryStamp{};  // no check: nothing to follow
         Clock::time_point start = Clock::now();
         list_screen(page);
         draws.push_back(seconds_since(start) * 1e6);

@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     con_set_attr(0x07);
     con_clear();
     const Screen before = g_console.screen;
-    con_text_begin();
-    con_text_write("\n");
+    con_ansi_begin();
+    con_ansi_write("\n");
     FUZZ_CHECK(show_text_file(file.c_str()), "the advertisement did not open");
     fuzz_check_cursor(g_console.screen, "show_text_file");
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_file(file, data, size);
     Canvas canvas;
     FUZZ_CHECK(advertisement_canvas(file, canvas), "the advertisement did not open");
-    check_markup(canvas_html(canvas), canvas.rows.size());
+    check_markup(html_export_canvas(canvas), canvas.rows.size());
 
     PsfFont font;
     if (psf_parse(std::vector<uint8_t>(data, data + size), font).empty()) {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "directory/program.h"
-#include "selection/page_file.h"
+#include "directory/directory_state.h"
+#include "selection/selection_page.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_file("select.1", data, size);
 
     for (int page = 0; page < 2; page++) {
-        g_program = Program{};
+        g_directory = DirectoryState{};
         // Some categories chosen on both pages, so that ticks are drawn too.
-        g_program.selection.page0_mask = 0x5555AAAAu;
-        g_program.selection.page1_mask = 0xAAAA5555u;
+        g_directory.selection.page0_mask = 0x5555AAAAu;
+        g_directory.selection.page1_mask = 0xAAAA5555u;
         // A fresh screen model: the page is drawn, never sent anywhere.
         g_console = Console{};
         g_console.renderer.charset = page == 0 ? Charset::kUtf8 : Charset::kCp437;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text_reader.h"
 #include "console/ansi.h"
-#include "ui/text_file.h"
 
 std::string read_dos_text(const std::string& path) {
     TextReader r{std::fopen(path.c_str(), "rb")};

@@ -15,14 +15,20 @@ std::string fixture_name(int i) {
     return name;
 }
 
-void fixture_program(int count, const std::function<AttributeBlock(int)>& masks) {
-    g_program = Program{};
+void fresh_program() {
+    g_directory = DirectoryState{};
+    g_list = ListState{};
+    g_site = SiteTexts{};
     test_console_start();
+}
+
+void fixture_program(int count, const std::function<AttributeBlock(int)>& masks) {
+    fresh_program();
     for (int i = 0; i < count; i++) {
         BbsRecord r;
         record_set_name(r, fixture_name(i));
         if (masks) r.attributes = masks(i);
-        g_program.directory.records.push_back(r);
+        g_directory.directory.records.push_back(r);
     }
 }
 

@@ -9,15 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "browse/list_state.h"
 #include "console/console.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
+#include "door/site_config.h"
 #include "init_image.h"
 #include "test_console.h"
 
 /// The name fixture_directory gives record `i`: "Board 000", "Board 001", ...
 std::string fixture_name(int i);
 
-/// A fresh program and console (test_console_start), with `count` boards whose masks
+/// Every program-wide value afresh: the directory (g_directory), the list's
+/// state (g_list), the site's texts (g_site) and the console
+/// (test_console_start).
+void fresh_program();
+
+/// A fresh program and console (fresh_program), with `count` boards whose masks
 /// `masks(i)` gives (all zero without it).
 void fixture_program(int count, const std::function<AttributeBlock(int)>& masks = nullptr);
 

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/cp437.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/keys.h"
 
 namespace {

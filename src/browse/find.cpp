@@ -1,8 +1,9 @@
 #include "browse/find.h"
 
+#include "browse/list_state.h"
 #include "console/console.h"
 #include "console/palette.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "ui/line_editor.h"
 
 namespace {
@@ -76,7 +77,7 @@ int find_next(const std::vector<int>& matches, int from, const std::string& text
     const int n = static_cast<int>(matches.size());
     for (int step = 1; step <= n; step++) {
         const int at = (from + step) % n;
-        const BbsRecord& r = g_program.directory.records[static_cast<size_t>(matches[at])];
+        const BbsRecord& r = g_directory.directory.records[static_cast<size_t>(matches[at])];
         if (find_name_contains(record_name(r), text)) return at;
     }
     return -1;
@@ -86,9 +87,9 @@ int find_prompt(const std::vector<int>& matches, int from, bool& note_shown) {
     note_shown = false;
     std::string text;
     if (!read_text(text)) return -1;
-    if (text.empty()) text = g_program.last_find;
+    if (text.empty()) text = g_list.last_find;
     if (text.empty()) return -1;
-    g_program.last_find = text;
+    g_list.last_find = text;
     const int at = find_next(matches, from, text);
     if (at < 0) {
         show_no_match(text);

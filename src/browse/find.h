@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "browse/list_state.h"
+
 /// A CP437 byte as find compares it: ASCII letters and CP437's accented
 /// letters that have both cases (Ç ü é ä å æ ö ñ and their pairs) in
 /// lower case; every other byte as it is.
@@ -21,7 +23,7 @@ bool find_name_contains(const std::string& name, const std::string& text);
 int find_next(const std::vector<int>& matches, int from, const std::string& text);
 
 /// The prompt "Find: " on row 25, then the search from position `from`.
-/// An empty line repeats the last search (kept in g_program). Returns the
+/// An empty line repeats the last search (kept in g_list). Returns the
 /// position found, or -1 when left with Esc, with an empty line and no
 /// search before, or when no name matched; in that last case a light-red
 /// note stands on row 25 and `note_shown` is set, for the caller to clear

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/list_screen.h"
+#include "browse/list_state.h"
 #include "fixtures.h"
 
 namespace {
@@ -17,14 +18,14 @@ void push_find(const std::string& text) {
 void program_with(int count, const std::vector<std::pair<int, std::string>>& names) {
     fixture_program(count);
     for (const auto& [i, name] : names)
-        record_set_name(g_program.directory.records[static_cast<size_t>(i)], name);
+        record_set_name(g_directory.directory.records[static_cast<size_t>(i)], name);
 }
 
 // Runs the list until Esc and says where the arrow ended: page and slot.
 std::pair<int, int> run_list(int page = 0) {
     push_keys({27});
     EXPECT_EQ(list_screen(page).key, 27);
-    return {page, g_program.cursor_slot};
+    return {page, g_list.cursor_slot};
 }
 
 TEST(Find, FoldsAsciiAndCp437Letters) {
@@ -66,7 +67,7 @@ TEST(Find, MovesOnFromTheArrowAndWraps) {
 
 TEST(Find, TurnsThePageAndRepeatsOnAnEmptyLine) {
     program_with(60, {{5, "Pine Hollow"}, {30, "Pine Barrens"}, {55, "Lonesome Pine"}});
-    g_program.read_only = true;  // callers find boards as the SysOp does
+    g_directory.read_only = true;  // callers find boards as the SysOp does
     push_find("pine");
     EXPECT_EQ(run_list(), std::make_pair(0, 5));
     push_find("");  // the last search again
@@ -80,18 +81,18 @@ TEST(Find, TurnsThePageAndRepeatsOnAnEmptyLine) {
 
 TEST(Find, NoMatchLeavesANoteUntilTheNextKey) {
     program_with(10, {{3, "Dragon's Lair"}});
-    g_program.cursor_slot = 3;
+    g_list.cursor_slot = 3;
     push_find("zebra");
     int page = 0;
     // The keys run out right after the note is drawn.
     EXPECT_EQ(run_until_exit([&] { list_screen(page); }).status, 0);
     EXPECT_NE(con_row_text(25).find("No board's name contains \"zebra\"."), std::string::npos);
     EXPECT_EQ(con_attr_at(1, 25) & 0x0F, 12);  // light red
-    EXPECT_EQ(g_program.cursor_slot, 3);
+    EXPECT_EQ(g_list.cursor_slot, 3);
 
     // The next key clears it and keeps its own meaning: Down moves on.
     program_with(10, {});
-    g_program.cursor_slot = 3;
+    g_list.cursor_slot = 3;
     push_find("zebra");
     push_keys({0, 80});
     EXPECT_EQ(run_list(), std::make_pair(0, 4));
@@ -100,10 +101,10 @@ TEST(Find, NoMatchLeavesANoteUntilTheNextKey) {
 
 TEST(Find, EscLeavesThePromptAndTheArrow) {
     program_with(10, {{6, "Target"}});
-    g_program.cursor_slot = 1;
+    g_list.cursor_slot = 1;
     push_keys({'/', 't', 'a', 27});
     EXPECT_EQ(run_list(), std::make_pair(0, 1));
-    EXPECT_EQ(g_program.last_find, "");
+    EXPECT_EQ(g_list.last_find, "");
     EXPECT_TRUE(centered_on(25, "Press A to add a new BBS, or E to edit, or D to delete."));
 }
 
@@ -123,7 +124,7 @@ TEST(Find, PromptEditsAndShowsGlyphs) {
 
 TEST(Find, SlashDoesNothingOnTheEmptyList) {
     fixture_program(3, [](int) { return AttributeBlock{1, 0, 0}; });
-    g_program.selection.page0_mask = 2;
+    g_directory.selection.page0_mask = 2;
     push_keys({'/', 'x', 13, 27});
     int page = 0;
     EXPECT_EQ(list_screen(page).key, 27);

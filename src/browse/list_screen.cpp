@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "browse/find.h"
+#include "browse/list_state.h"
 #include "console/console.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
+#include "door/site_config.h"
 #include "ui/command.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 
 namespace {
@@ -36,9 +38,10 @@ int slot_row(int slot) {
 
 std::vector<int> build_matches() {
     std::vector<int> matches;
-    const auto& records = g_program.directory.records;
+    const auto& records = g_directory.directory.records;
     for (size_t i = 0; i < records.size(); i++)
-        if (record_matches(records[i], g_program.selection)) matches.push_back(static_cast<int>(i));
+        if (record_matches(records[i], g_directory.selection))
+            matches.push_back(static_cast<int>(i));
     return matches;
 }
 
@@ -46,9 +49,9 @@ void draw_header() {
     con_set_attr(pc_attr(kWhite, kBlue));
     con_clear();
     put_centered(2, "Dialboard");
-    put_centered_glyphs(3, g_program.texts.maker);
-    if (g_program.read_only)
-        put_centered_glyphs(5, g_program.texts.caller);
+    put_centered_glyphs(3, g_site.maker);
+    if (g_directory.read_only)
+        put_centered_glyphs(5, g_site.caller);
     else
         put_centered(5, "Version with editor - For SysOp Use Only.");
     char total[48];
@@ -64,7 +67,7 @@ ListCommand empty_list() {
     put_centered(9, "Selection criteria too strict.");
     put_centered(10, "No BBS's selected.");
     put_centered(13, "Press S to select categories, or ESC to exit the program.");
-    if (!g_program.read_only) put_centered(14, "Press A to add a new BBS.");
+    if (!g_directory.read_only) put_centered(14, "Press A to add a new BBS.");
     for (;;) {
         const int key = std::tolower(con_read_key());
         if (key == 3 || key == 27 || key == 's' || key == 'a') return ListCommand{"", key, -1};
@@ -79,7 +82,7 @@ void draw_names(ListPage& p) {
         // Names are drawn as glyphs: a control code in a name can never
         // move the cursor or ring the bell.
         con_write_glyphs(
-            record_name(g_program.directory.records[static_cast<size_t>(p.record_at(slot))]));
+            record_name(g_directory.directory.records[static_cast<size_t>(p.record_at(slot))]));
     }
 }
 
@@ -89,7 +92,7 @@ void draw_last_footer_line() {
     con_goto(1, 25);
     con_clear_eol();
     con_set_color(kLightCyan);
-    if (!g_program.read_only)
+    if (!g_directory.read_only)
         put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
 }
 
@@ -112,13 +115,13 @@ void draw_page(ListPage& p) {
     draw_header();
     draw_names(p);
     draw_footer(p);
-    int& slot = g_program.cursor_slot;
+    int& slot = g_list.cursor_slot;
     slot = std::clamp(slot, 0, p.shown - 1);
     draw_list_cursor(slot, true);
 }
 
 ListCommand board_command(const ListPage& p, int key) {
-    const int record = p.record_at(g_program.cursor_slot);
+    const int record = p.record_at(g_list.cursor_slot);
     if (key == 'd' || key == 'e') return ListCommand{"", key, record};
     return ListCommand{advertisement_file(record), 0, record};
 }
@@ -128,18 +131,18 @@ ListCommand board_command(const ListPage& p, int key) {
 // moves draw the page they lead to, arrow included.
 
 void arrow_up(const ListPage& p) {
-    int& slot = g_program.cursor_slot;
+    int& slot = g_list.cursor_slot;
     slot = slot == 0 ? p.shown - 1 : slot - 1;
 }
 
 void arrow_down(const ListPage& p) {
-    int& slot = g_program.cursor_slot;
+    int& slot = g_list.cursor_slot;
     slot = slot == p.shown - 1 ? 0 : slot + 1;
 }
 
 // Left and Right both go to the other column, where a name stands there.
 void arrow_across(const ListPage& p) {
-    int& slot = g_program.cursor_slot;
+    int& slot = g_list.cursor_slot;
     if (slot >= kPerColumn)
         slot -= kPerColumn;
     else if (slot + kPerColumn < p.shown)
@@ -154,7 +157,7 @@ void show_page(ListPage& p, int& page_number, int page) {
 // Home: the first name of the first page. The page asked for becomes 0
 // too, even when a shrunken list already shows page 0 in its place.
 void first_page(ListPage& p, int& page_number) {
-    g_program.cursor_slot = 0;
+    g_list.cursor_slot = 0;
     if (p.page > 0) {
         show_page(p, page_number, 0);
     } else {
@@ -166,11 +169,11 @@ void first_page(ListPage& p, int& page_number) {
 // End: the last name of the last page.
 void last_page(ListPage& p, int& page_number) {
     if (p.page < p.last_page()) {
-        g_program.cursor_slot = kPerPage - 1;  // brought down to the last name shown
+        g_list.cursor_slot = kPerPage - 1;  // brought down to the last name shown
         show_page(p, page_number, p.last_page());
     } else {
-        g_program.cursor_slot = p.shown - 1;
-        draw_list_cursor(g_program.cursor_slot, false);
+        g_list.cursor_slot = p.shown - 1;
+        draw_list_cursor(g_list.cursor_slot, false);
     }
 }
 
@@ -182,30 +185,30 @@ void turn_page(ListPage& p, int& page_number, int page) {
 // '/': the arrow goes to the next board whose name holds the text typed,
 // on whichever page that is; the list itself stays as it is.
 void find_board(ListPage& p, int& page_number) {
-    const int at = find_prompt(p.matches, p.page * kPerPage + g_program.cursor_slot, p.find_note);
+    const int at = find_prompt(p.matches, p.page * kPerPage + g_list.cursor_slot, p.find_note);
     if (p.find_note) return;  // the note stays until the next key
-    if (at >= 0) g_program.cursor_slot = at % kPerPage;
+    if (at >= 0) g_list.cursor_slot = at % kPerPage;
     if (at >= 0 && at / kPerPage != p.page) {
         show_page(p, page_number, at / kPerPage);
         return;
     }
     draw_last_footer_line();
-    draw_list_cursor(g_program.cursor_slot, false);
+    draw_list_cursor(g_list.cursor_slot, false);
 }
 
 }  // namespace
 
 void draw_list_cursor(int slot, bool first) {
-    const int previous = g_program.previous_slot;
+    const int previous = g_list.previous_slot;
     if (!first) put_arrow(slot_column(previous), slot_row(previous), kLightGreen, false);
     put_arrow(slot_column(slot), slot_row(slot), kLightGreen);
     park_cursor(kBlue);
-    g_program.previous_slot = slot;
+    g_list.previous_slot = slot;
 }
 
 ListCommand list_screen(int& page_number) {
     // Another node may have changed init since we read it.
-    refresh_directory();
+    directory_view_refresh();
     ListPage p;
     p.matches = build_matches();
     if (p.matches.empty()) {
@@ -223,7 +226,7 @@ ListCommand list_screen(int& page_number) {
         if (p.find_note) {
             p.find_note = false;
             draw_last_footer_line();
-            draw_list_cursor(g_program.cursor_slot, false);
+            draw_list_cursor(g_list.cursor_slot, false);
         }
         switch (k.command) {
             case Command::kCtrlC:
@@ -245,6 +248,6 @@ ListCommand list_screen(int& page_number) {
             case Command::kFind: find_board(p, page_number); continue;
             default: break;
         }
-        draw_list_cursor(g_program.cursor_slot, false);
+        draw_list_cursor(g_list.cursor_slot, false);
     }
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "browse/list_state.h"
+
 struct ListCommand {
     std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
     int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd' or 'e'
@@ -18,7 +20,7 @@ struct ListCommand {
 /// Shows the list and returns the user's command. `page_number` is kept by
 /// the caller so that the list comes back on the same page; a page beyond
 /// the last (the list shrank) shows the last one. Reads and changes the
-/// arrow's slot in g_program; the directory only to reload it when another
+/// arrow's slot in g_list; the directory only to reload it when another
 /// node changed `init`.
 ListCommand list_screen(int& page_number);
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "browse/list_state.h"
 #include "fixtures.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST(ListScreen, CommandsCarryTheBoardUnderTheArrow) {
 // Only the matches are listed, and a slot stands for a match, not a record.
 TEST(ListScreen, ListsOnlyTheMatches) {
     fixture_program(100, [](int i) { return AttributeBlock{i % 2 == 0 ? 1u : 2u, 0, 0}; });
-    g_program.selection.page0_mask = 1;
+    g_directory.selection.page0_mask = 1;
     int page = 0;
     push({0, 81, 13});
     EXPECT_EQ(list_screen(page).file, "file0048");
@@ -165,16 +166,16 @@ TEST(ListScreen, ListsOnlyTheMatches) {
 
 TEST(ListScreen, PageBeyondTheLastAfterTheListShrank) {
     fixture_program(60);
-    g_program.cursor_slot = 20;
+    g_list.cursor_slot = 20;
     int page = 2;
     push({'e'});
     EXPECT_EQ(list_screen(page).record, 59);  // page 2 shows 12 names: slot 11
 
-    g_program.directory.records.resize(30);
+    g_directory.directory.records.resize(30);
     push({'e'});
     const ListCommand c = list_screen(page);
     EXPECT_EQ(c.record, 29);
-    EXPECT_EQ(g_program.cursor_slot, 5);
+    EXPECT_EQ(g_list.cursor_slot, 5);
     EXPECT_EQ(page, 2) << "kept for when the list grows again";
     EXPECT_TRUE(centered_on(23, "Last page - Press PG UP for previous screen."));
 
@@ -187,12 +188,12 @@ TEST(ListScreen, PageBeyondTheLastAfterTheListShrank) {
 TEST(ListScreen, HomeOnAShrunkenListForgetsThePageAskedFor) {
     fixture_program(100);
     int page = 4;
-    g_program.directory.records.resize(10);  // page 4 now shows as page 0
+    g_directory.directory.records.resize(10);  // page 4 now shows as page 0
     push({0, 71, 'e'});
     EXPECT_EQ(list_screen(page).record, 0);
     EXPECT_EQ(page, 0);
 
-    g_program.directory.records.resize(100);  // the list grows back: still page 0
+    g_directory.directory.records.resize(100);  // the list grows back: still page 0
     push({'e'});
     EXPECT_EQ(list_screen(page).record, 0);
 }
@@ -214,7 +215,7 @@ TEST(ListScreen, NoMatches) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         fixture_program(3, [](int) { return AttributeBlock{1, 0, 0}; });
-        g_program.selection.page1_mask = 4;
+        g_directory.selection.page1_mask = 4;
         int page = 0;
         push(r.keys);
         EXPECT_EQ(list_screen(page).key, r.command);
@@ -227,7 +228,7 @@ TEST(ListScreen, NoMatches) {
 
 TEST(ListScreen, NamesAreDrawnAsGlyphs) {
     fixture_program(1);
-    record_set_name(g_program.directory.records[0], std::string("Bell\a\b\r\n\x1b[2Jz"));
+    record_set_name(g_directory.directory.records[0], std::string("Bell\a\b\r\n\x1b[2Jz"));
     int page = 0;
     push({27});
     list_screen(page);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "art.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 using namespace std::string_literals;
 

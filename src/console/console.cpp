@@ -374,11 +374,11 @@ int con_wait_key() {
 
 // ---- the text path --------------------------------------------------------
 
-void con_text_begin() {
+void con_ansi_begin() {
     con().text = AnsiInterpreter{};
 }
 
-void con_text_write(std::string_view bytes) {
+void con_ansi_write(std::string_view bytes) {
     ansi_write(con().text, con().screen, bytes);
 }
 

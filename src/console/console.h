@@ -136,11 +136,11 @@ int con_wait_key();
 
 /// Starts a new text (introduction, advertisement): the path's attribute
 /// goes back to 0x07 and any half-read escape sequence is dropped.
-void con_text_begin();
+void con_ansi_begin();
 
 /// Writes text as to standard output in text mode: each 10 becomes 13 10
 /// and ANSI escapes are interpreted. The console's own attribute is untouched.
-void con_text_write(std::string_view bytes);
+void con_ansi_write(std::string_view bytes);
 
 // ---- for tests -------------------------------------------------------
 

@@ -160,15 +160,15 @@ TEST(Console, Operations) {
 TEST(Console, TextPathKeepsItsOwnAttribute) {
     test_console_start();
     con_set_attr(0x1F);
-    con_text_begin();
-    con_text_write("\x1b[1;31mred");
+    con_ansi_begin();
+    con_ansi_write("\x1b[1;31mred");
     EXPECT_EQ(con_attr_at(1, 1), 0x0C);
     EXPECT_EQ(g_console.attr, 0x1F);
     con_write("!");
     EXPECT_EQ(con_attr_at(4, 1), 0x1F);
     // A new file starts in light grey, whatever the last one ended with.
-    con_text_begin();
-    con_text_write("g");
+    con_ansi_begin();
+    con_ansi_write("g");
     EXPECT_EQ(con_attr_at(5, 1), 0x07);
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/palette.h"
 
 // BBS clients show most control codes as PC glyphs, but some act on the

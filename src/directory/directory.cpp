@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "directory/data_file.h"
+#include "base/data_file.h"
+#include "base/strings.h"
 
 int (*directory_save_step)(const char* step) = nullptr;
 
@@ -39,13 +40,6 @@ std::string file_label(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash + 1 == path.size()) return path;
     return path.substr(slash + 1);
-}
-
-std::string folder_of(const std::string& file) {
-    size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return file.substr(0, slash);
 }
 
 std::string counted(uint64_t n, const char* one, const char* many) {

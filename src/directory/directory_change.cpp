@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/strings.h"
 #include "directory/dir_lock.h"
 
 void (*directory_delete_step)(const char* step) = nullptr;
@@ -22,13 +23,6 @@ constexpr const char* kRecordHeading = "dialboard delete";
 
 void delete_step(const char* name) {
     if (directory_delete_step) directory_delete_step(name);
-}
-
-std::string folder_of(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return file.substr(0, slash);
 }
 
 std::string base_of(const std::string& file) {

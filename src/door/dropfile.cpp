@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/strings.h"
+
 namespace {
 
 // Splits on LF, dropping a CR before it: drop files come from DOS-born
@@ -22,12 +24,6 @@ std::vector<std::string> split_lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 // A whole number, perhaps followed by text where the format allows it

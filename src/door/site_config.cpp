@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/data_file.h"
+
 namespace {
 
 struct Key {
@@ -73,11 +75,13 @@ int on_value(void* user, const char* section, const char* name, const char* valu
 
 SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     SiteConfigResult result;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Through the data-file guard: a FIFO or a device at the name must not
+    // hang the start.
+    std::FILE* f = data_file_fopen(path.c_str());
     if (!f) {
         if (errno == ENOENT) return result;
         result.ok = false;
-        result.error = path + ": " + std::strerror(errno);
+        result.error = path + ": " + data_file_error(errno);
         return result;
     }
     SiteTexts read = texts;

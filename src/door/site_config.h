@@ -10,7 +10,17 @@
 
 #include <string>
 
-#include "directory/program.h"
+/// The texts that name the BBS running the program. Each install may set
+/// its own; these are the ones the program has always shown.
+struct SiteTexts {
+    std::string maker = "Written by the Dialboard team for Quillhaven BBS";
+    std::string bbs_name;  ///< "": Quillhaven BBS, as each screen has always put it
+    std::string phone = "(614) 555-0182";
+    std::string caller = "Version for callers - Read Only.";
+};
+
+/// The texts of this install, as the screens show them.
+inline SiteTexts g_site;
 
 struct SiteConfigResult {
     bool ok = true;

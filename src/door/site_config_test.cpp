@@ -1,6 +1,7 @@
 #include "door/site_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures.h"
 
@@ -61,6 +62,22 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
         EXPECT_EQ(got.error, r.error);
         EXPECT_EQ(texts.bbs_name, "");
     }
+}
+
+// Only a regular file is read: a FIFO would block the start for ever, a
+// folder would read as nothing.
+TEST(SiteConfig, AFifoOrAFolderIsAnErrorAtOnce) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo("dialboard.conf", 0600), 0);
+    SiteTexts texts;
+    SiteConfigResult got = site_config_read("dialboard.conf", texts);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, "dialboard.conf: not a regular file");
+    ASSERT_EQ(mkdir("folder.conf", 0700), 0);
+    got = site_config_read("folder.conf", texts);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, "folder.conf: Is a directory");
+    EXPECT_EQ(texts.bbs_name, "");
 }
 
 }  // namespace

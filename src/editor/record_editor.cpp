@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/line_editor.h"
 
@@ -26,24 +26,24 @@ void clear_prompt_rows() {
 // Adds a board (`record` -1) or edits one: the name, then the categories.
 void change_record(int record) {
     const bool adding = record < 0;
-    auto& records = g_program.directory.records;
+    auto& records = g_directory.directory.records;
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
         notice_wait(5, 22,
                     "The directory is full: init holds at most 32767 boards.  Press any key.");
         return;
     }
-    const Selection users_choice = g_program.selection;
+    const Selection users_choice = g_directory.selection;
     const BbsRecord chosen = adding ? BbsRecord{} : records[static_cast<size_t>(record)];
     BbsRecord working = chosen;
-    g_program.selection = working.attributes;
+    g_directory.selection = working.attributes;
 
     clear_prompt_rows();
     con_goto(5, 22);
     con_write("BBS Name:  ");
     const std::optional<std::string> typed = con_read_line(kNameLine);
     if (!typed) {  // Esc: the add or edit is abandoned, nothing written
-        g_program.selection = users_choice;
+        g_directory.selection = users_choice;
         return;
     }
     const std::string& name = *typed;
@@ -52,11 +52,11 @@ void change_record(int record) {
     bool store = !name.empty() || !adding;
     if (store) {
         if (selection_menu())
-            working.attributes = g_program.selection;
+            working.attributes = g_directory.selection;
         else if (adding)
             store = false;
     }
-    g_program.selection = users_choice;
+    g_directory.selection = users_choice;
     if (!store) return;
 
     // Another node may have changed init meanwhile: the change is made on
@@ -88,13 +88,14 @@ void delete_record(int record) {
     const int answer = con_wait_key();
     if (answer != 'y' && answer != 'Y') return;
 
-    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(record)];
+    const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
     change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}});
 }
 
 ChangeStatus change_directory(const DirectoryChange& change) {
-    const ChangeResult r = directory_change(g_program.init_path, g_program.directory,
-                                            g_program.loaded, change, show_waiting_notice);
+    const ChangeResult r =
+        directory_change(g_directory.init_path, g_directory.directory, g_directory.loaded, change,
+                         directory_view_waiting_notice);
     if (r.status == ChangeStatus::kFailed) {
         notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
     } else if (r.status == ChangeStatus::kChangedElsewhere) {
@@ -107,9 +108,9 @@ ChangeStatus change_directory(const DirectoryChange& change) {
 }
 
 bool save_directory() {
-    const std::string reason = directory_write(g_program.init_path, g_program.directory);
+    const std::string reason = directory_write(g_directory.init_path, g_directory.directory);
     if (reason.empty()) {
-        g_program.loaded = directory_stamp(g_program.init_path);
+        g_directory.loaded = directory_stamp(g_directory.init_path);
         return true;
     }
     notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");

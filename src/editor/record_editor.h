@@ -4,7 +4,7 @@
 // `init` at once, and a change whose save fails is not made.
 #pragma once
 
-#include "directory/program.h"
+#include "directory/directory_state.h"
 
 /// Adds a board: the name, then its categories in the selection menu. An
 /// add abandoned (Esc or an empty name at the prompt, or the menu left
@@ -25,10 +25,10 @@ void delete_record(int record);
 
 /// Applies `change` to `init` as it is now (see directory_change) and tells
 /// the user in light red when it could not be: a save that failed, or a
-/// board changed or deleted on another node. Afterwards g_program.directory
+/// board changed or deleted on another node. Afterwards g_directory.directory
 /// is what `init` holds.
 ChangeStatus change_directory(const DirectoryChange& change);
 
-/// Saves g_program.directory to `init`. When that fails the user is told
+/// Saves g_directory.directory to `init`. When that fails the user is told
 /// why in light red and a key is awaited; returns false, the file as it was.
 bool save_directory();

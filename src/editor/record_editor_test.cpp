@@ -32,8 +32,8 @@ struct EditorTest : testing::Test {
                               init_record_bytes("Beta", 2, 1, 0) +
                               init_record_bytes("Gamma", 4, 2, 0));
         fixture_program(0);
-        ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
-        g_program.selection = users_choice;
+        ASSERT_EQ(directory_read("init", g_directory.directory).status, LoadStatus::kOk);
+        g_directory.selection = users_choice;
     }
 
     void keys(std::initializer_list<int> k) { push_keys(k); }
@@ -45,7 +45,7 @@ struct EditorTest : testing::Test {
             run_until_exit([&] { key == 'a' ? add_record() : edit_record(record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty()) << "keys left over";
-        EXPECT_EQ(g_program.selection, users_choice) << "the user's choice is put back";
+        EXPECT_EQ(g_directory.selection, users_choice) << "the user's choice is put back";
     }
     void remove(int record) {
         const ConsoleExit e = run_until_exit([&] { delete_record(record); });
@@ -129,7 +129,7 @@ TEST_F(EditorTest, AnUntouchedRecordKeepsItsBytes) {
     std::string raw = init_record_bytes("Beta", 2, 1, 0);
     raw.replace(10, 5, "junk!");
     dir.write("init", init_count_bytes(2) + init_record_bytes("Alpha", 1, 0, 0) + raw);
-    ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
+    ASSERT_EQ(directory_read("init", g_directory.directory).status, LoadStatus::kOk);
     type("A\r\r");
     edit('e', 0);
     EXPECT_EQ(init().substr(2 + 47), raw);
@@ -154,7 +154,7 @@ TEST_F(EditorTest, EscAtThePromptAbandons) {
     edit('e', 1);
     EXPECT_EQ(init(), before);
     EXPECT_EQ(directory_count(), 3);
-    EXPECT_EQ(record_name(g_program.directory.records[1]), "Beta");
+    EXPECT_EQ(record_name(g_directory.directory.records[1]), "Beta");
 }
 
 TEST_F(EditorTest, PromptRowsAndEcho) {
@@ -165,7 +165,7 @@ TEST_F(EditorTest, PromptRowsAndEcho) {
     }
     EXPECT_EQ(con_row_text(22).substr(4, 14), "BBS Name:  Zed");
     EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 15);
-    g_program.selection = users_choice;
+    g_directory.selection = users_choice;
 }
 
 TEST_F(EditorTest, Deletes) {
@@ -197,7 +197,7 @@ TEST_F(EditorTest, Deletes) {
 
 TEST_F(EditorTest, TheLastBoardIsNeverDeleted) {
     dir.write("init", init_count_bytes(1) + init_record_bytes("Only", 0, 0, 0));
-    ASSERT_EQ(directory_read("init", g_program.directory).status, LoadStatus::kOk);
+    ASSERT_EQ(directory_read("init", g_directory.directory).status, LoadStatus::kOk);
     keys({'y'});
     remove(0);
     const std::string refusal = "You cannot delete the last BBS!  Press any key.";
@@ -208,7 +208,7 @@ TEST_F(EditorTest, TheLastBoardIsNeverDeleted) {
 // After a delete every board keeps its own advertisement.
 TEST_F(EditorTest, AdvertisementsFollowTheirBoards) {
     for (int i = 0; i < 5; i++)
-        g_program.directory.records.push_back(g_program.directory.records[0]);
+        g_directory.directory.records.push_back(g_directory.directory.records[0]);
     ASSERT_TRUE(save_directory());
     for (int i : {0, 1, 2, 4, 5, 7})
         dir.write("file000" + std::to_string(i), "ad of " + std::to_string(i));
@@ -235,7 +235,7 @@ int fail_writes(const char* step) {
 // A save that fails leaves the file and the directory in memory as they were.
 TEST_F(EditorTest, AFailedSaveChangesNothing) {
     const std::string before = init();
-    const auto records = g_program.directory.records.size();
+    const auto records = g_directory.directory.records.size();
     directory_save_step = fail_writes;
     type("Delta\r\r");
     keys({'x'});  // the key the failure waits for
@@ -251,12 +251,12 @@ TEST_F(EditorTest, AFailedSaveChangesNothing) {
     EXPECT_NE(con_row_text(23).find("  Press any key."), std::string::npos);
     EXPECT_EQ(con_attr_at(5, 23) & 0x0F, 12);
     EXPECT_EQ(init(), before);
-    EXPECT_EQ(g_program.directory.records.size(), records);
-    EXPECT_EQ(record_name(g_program.directory.records[1]), "Beta");
+    EXPECT_EQ(g_directory.directory.records.size(), records);
+    EXPECT_EQ(record_name(g_directory.directory.records[1]), "Beta");
 }
 
 TEST_F(EditorTest, AFullDirectoryRefusesAnAdd) {
-    g_program.directory.records.resize(kMaxRecords);
+    g_directory.directory.records.resize(kMaxRecords);
     const std::string before = init();
     keys({'x'});
     edit('a');

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/text_reader.h"
 #include "console/ansi.h"
-#include "ui/text_file.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "directory/categories.h"
 #include "directory/directory.h"
 #include "pictures/picture.h"
-#include "tools/page_scan.h"
 
 namespace {
 
@@ -59,21 +59,21 @@ std::string span_classes(uint8_t attr) {
 void categories_html(const BbsRecord& r, const Categories& options, std::string& out) {
     const uint32_t masks[2] = {r.attributes.page0_mask, r.attributes.page1_mask};
     std::string items;
-    for (const PageScan& scan : options.pages) {
+    for (const PageFile& scan : options.pages) {
         for (const PageOption& o : scan.options)
             if (o.on_screen() && (o.mask & masks[o.page]))
-                items += "<li>" + html_glyphs(o.label) + "</li>";
+                items += "<li>" + html_export_glyphs(o.label) + "</li>";
     }
     if (!items.empty()) out += "<ul class=\"categories\">" + items + "</ul>\n";
 }
 
 void board_html(int record, const BbsRecord& r, const Categories& options, std::string& out) {
     out += "<section class=\"board\" id=\"board-" + std::to_string(record + 1) + "\">\n";
-    out += "<h2>" + html_glyphs(record_name(r)) + "</h2>\n";
+    out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
     Canvas canvas;
     if (advertisement_canvas(advertisement_file(record), canvas))
-        out += "<pre class=\"advertisement\">" + canvas_html(canvas) + "</pre>\n";
+        out += "<pre class=\"advertisement\">" + html_export_canvas(canvas) + "</pre>\n";
     else
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     out += "</section>\n";
@@ -81,7 +81,7 @@ void board_html(int record, const BbsRecord& r, const Categories& options, std::
 
 }  // namespace
 
-std::string html_glyphs(const std::string& bytes) {
+std::string html_export_glyphs(const std::string& bytes) {
     std::string html;
     for (const char byte : bytes) {
         const uint8_t ch = static_cast<uint8_t>(byte);
@@ -96,7 +96,7 @@ std::string html_glyphs(const std::string& bytes) {
     return html;
 }
 
-std::string canvas_html(const Canvas& canvas) {
+std::string html_export_canvas(const Canvas& canvas) {
     std::string html;
     for (const CanvasRow& row : canvas.rows) {
         // Blanks in the page's own colours at the end of a row show as nothing.
@@ -108,16 +108,16 @@ std::string canvas_html(const Canvas& canvas) {
             for (; col < end && row[col].attr == attr; col++) run += static_cast<char>(row[col].ch);
             const std::string classes = attr == kPlainAttr ? "" : span_classes(attr);
             if (classes.empty())
-                html += html_glyphs(run);
+                html += html_export_glyphs(run);
             else
-                html += "<span class=\"" + classes + "\">" + html_glyphs(run) + "</span>";
+                html += "<span class=\"" + classes + "\">" + html_export_glyphs(run) + "</span>";
         }
         html += '\n';
     }
     return html;
 }
 
-std::string export_html(std::string& out) {
+std::string html_export_page(std::string& out) {
     Directory directory;
     const DirectoryLoad load = directory_read("init", directory);
     if (load.status == LoadStatus::kMissing)

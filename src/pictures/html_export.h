@@ -12,13 +12,13 @@
 /// select.1, the advertisements), appended to `out`. Returns "" or the one
 /// line saying why there is no page (init does not open); a damaged init
 /// gives the records it holds, missing page files no categories.
-std::string export_html(std::string& out);
+std::string html_export_page(std::string& out);
 
 /// CP437 bytes as HTML text: each byte's PC glyph in UTF-8, with &, <, >
 /// and " escaped, so that no byte of a file can make markup.
-std::string html_glyphs(const std::string& bytes);
+std::string html_export_glyphs(const std::string& bytes);
 
 /// An advertisement's canvas as the inside of a <pre>: runs of cells that
 /// share an attribute in one <span> whose classes name the colours
 /// (fN foreground, bN background, k blinking); light grey on black needs none.
-std::string canvas_html(const Canvas& canvas);
+std::string html_export_canvas(const Canvas& canvas);

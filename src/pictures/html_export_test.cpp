@@ -26,7 +26,7 @@ std::string advertisement_after(const std::string& page, size_t from) {
 
 std::string export_page() {
     std::string page;
-    EXPECT_EQ(export_html(page), "");
+    EXPECT_EQ(html_export_page(page), "");
     return page;
 }
 
@@ -125,7 +125,7 @@ TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {
 TEST(HtmlExport, WithoutInitThereIsNoPage) {
     ScratchDir dir;
     std::string page;
-    EXPECT_NE(export_html(page), "");
+    EXPECT_NE(html_export_page(page), "");
     EXPECT_EQ(page, "");
 }
 

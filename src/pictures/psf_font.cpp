@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "selection/selection_menu.h"
 
 #include "console/console.h"
-#include "directory/program.h"
-#include "selection/page_file.h"
+#include "directory/directory_state.h"
+#include "selection/selection_page.h"
 #include "ui/command.h"
 #include "ui/draw.h"
 
@@ -26,7 +26,7 @@ struct Menu {
 };
 
 uint32_t& selection_mask(int page) {
-    return page == 0 ? g_program.selection.page0_mask : g_program.selection.page1_mask;
+    return page == 0 ? g_directory.selection.page0_mask : g_directory.selection.page1_mask;
 }
 
 int wrap_row(int row) {
@@ -88,7 +88,7 @@ void redraw(Menu& m) {
 
 // Esc, 'q' and Ctrl+C: the footer's Select All. Nothing chosen lists every board.
 void select_all() {
-    g_program.selection = Selection{};
+    g_directory.selection = Selection{};
 }
 
 void toggle(Menu& m) {

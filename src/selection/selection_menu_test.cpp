@@ -146,7 +146,7 @@ TEST(SelectionMenu, KeyTable) {
         ASSERT_TRUE(run.returned);
         EXPECT_TRUE(run.accepted);
         EXPECT_TRUE(keys_left().empty());
-        EXPECT_EQ(g_program.selection, (Selection{r.page0, r.page1, 0}));
+        EXPECT_EQ(g_directory.selection, (Selection{r.page0, r.page1, 0}));
         EXPECT_EQ(page_shown(), r.page);
         const Arrow a = find_arrow();
         EXPECT_EQ(a.count, 1);
@@ -159,22 +159,22 @@ TEST(SelectionMenu, EscQAndCtrlCClearEveryMask) {
     for (int key : {27, int{'q'}, 3}) {
         SCOPED_TRACE(key);
         Pages pages;
-        g_program.selection = Selection{0x30, 6, 0x200};
+        g_directory.selection = Selection{0x30, 6, 0x200};
         const MenuRun run = run_menu({kSpace, kPgDn, kSpace, {key}});
         ASSERT_TRUE(run.returned);
         EXPECT_FALSE(run.accepted);
-        EXPECT_EQ(g_program.selection, Selection{});
+        EXPECT_EQ(g_directory.selection, Selection{});
         EXPECT_TRUE(keys_left().empty());
     }
 }
 
 TEST(SelectionMenu, EnterKeepsWhatWasChosenBefore) {
     Pages pages;
-    g_program.selection = Selection{2, 4, 0x200};
+    g_directory.selection = Selection{2, 4, 0x200};
     const MenuRun run = run_menu({kSpace, kEnter});
     ASSERT_TRUE(run.returned);
     EXPECT_TRUE(run.accepted);
-    EXPECT_EQ(g_program.selection, (Selection{3, 4, 0x200}));
+    EXPECT_EQ(g_directory.selection, (Selection{3, 4, 0x200}));
     EXPECT_EQ(text_at(2, 7, 3), "-->");  // Games was chosen before the menu opened
     EXPECT_EQ(con_attr_at(2, 7), 0x6C);
 }
@@ -227,7 +227,7 @@ TEST(SelectionMenu, MissingSecondPageEndsTheMenuKeepingTicks) {
     const MenuRun run = run_menu({kSpace, kPgDn, {'x'}, {'y'}});
     ASSERT_TRUE(run.returned);
     EXPECT_FALSE(run.accepted);
-    EXPECT_EQ(g_program.selection, (Selection{1, 0, 0}));
+    EXPECT_EQ(g_directory.selection, (Selection{1, 0, 0}));
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
     const std::vector<int> left = keys_left();
@@ -237,11 +237,11 @@ TEST(SelectionMenu, MissingSecondPageEndsTheMenuKeepingTicks) {
 
 TEST(SelectionMenu, MissingFirstPageLeavesTheSelection) {
     Pages pages("", kPage1);
-    g_program.selection = Selection{1, 2, 3};
+    g_directory.selection = Selection{1, 2, 3};
     const MenuRun run = run_menu({{'x'}, {'y'}});
     ASSERT_TRUE(run.returned);
     EXPECT_FALSE(run.accepted);
-    EXPECT_EQ(g_program.selection, (Selection{1, 2, 3}));
+    EXPECT_EQ(g_directory.selection, (Selection{1, 2, 3}));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
     ASSERT_EQ(keys_left().size(), 1u);
 }
@@ -280,7 +280,7 @@ TEST(SelectionMenu, PageWithAnEmptyColumn) {
         const MenuRun run = run_menu(r.keys);
         ASSERT_TRUE(run.returned);
         EXPECT_TRUE(run.accepted);
-        EXPECT_EQ(g_program.selection, (Selection{r.page0, r.page1, 0}));
+        EXPECT_EQ(g_directory.selection, (Selection{r.page0, r.page1, 0}));
         EXPECT_EQ(page_shown(), r.page);
         const Arrow a = find_arrow();
         EXPECT_EQ(a.col, r.col);
@@ -315,13 +315,13 @@ TEST(SelectionMenu, PageWithoutOptions) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         Pages pages(no_options, r.page1);
-        g_program.selection = Selection{0, 0x80, 0};
+        g_directory.selection = Selection{0, 0x80, 0};
         std::vector<Keys> keys = r.keys;
         if (r.accepted) keys.push_back(kEnter);
         const MenuRun run = run_menu(keys);
         ASSERT_TRUE(run.returned);
         EXPECT_EQ(run.accepted, r.accepted);
-        EXPECT_EQ(g_program.selection, r.accepted ? (Selection{0, 0x80, 0}) : Selection{});
+        EXPECT_EQ(g_directory.selection, r.accepted ? (Selection{0, 0x80, 0}) : Selection{});
         EXPECT_EQ(page_shown(), r.page);
         const Arrow a = find_arrow();
         EXPECT_EQ(a.row, r.arrow_row);
@@ -375,7 +375,7 @@ TEST(SelectionMenu, AnyPageFileAndKeysEnd) {
         const MenuRun run = run_menu(script);
         ASSERT_TRUE(run.returned);
         EXPECT_FALSE(run.accepted);
-        EXPECT_EQ(g_program.selection, Selection{});
+        EXPECT_EQ(g_directory.selection, Selection{});
         EXPECT_LE(find_arrow().count, 1);
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/list_screen.h"
+#include "door/site_config.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
 #include "ui/draw.h"
@@ -13,7 +14,7 @@ namespace {
 struct Site : ScratchDir {
     explicit Site(int boards, bool read_only) {
         fixture_program(0);
-        g_program.read_only = read_only;
+        g_directory.read_only = read_only;
         std::string init{static_cast<char>(boards), 0};
         for (int i = 0; i < boards; i++) {
             std::string record(47, '\0');
@@ -24,7 +25,7 @@ struct Site : ScratchDir {
         write("intro", "Welcome\r\n");
     }
     // The texts are program-wide: the next test must not see these.
-    ~Site() { g_program = Program{}; }
+    ~Site() { fresh_program(); }
 };
 
 std::vector<std::string> screen_rows() {
@@ -35,7 +36,7 @@ std::vector<std::string> screen_rows() {
 
 TEST(CallersScreens, TheListShowsTheCallersLineAndNoEditingLine) {
     Site site(3, true);
-    g_program.texts.caller = "Callers welcome";
+    g_site.caller = "Callers welcome";
     push_keys(" ");
     EXPECT_TRUE(run_until_exit(main_loop).input_ended);
     EXPECT_TRUE(centered_on(5, "Callers welcome"));
@@ -74,7 +75,7 @@ TEST(CallersScreens, AnEmptySelectionOffersNoAdding) {
 
 TEST(CallersScreens, ABoardWithoutAnAdvertisementSaysSoPlainly) {
     Site site(3, false);
-    g_program.directory.records.clear();
+    g_directory.directory.records.clear();
     load_directory();
     push_keys("x");
     show_advertisement("file0001", 1);
@@ -103,9 +104,9 @@ TEST(SiteTexts, WithoutASiteFileTheScreensAreAsEver) {
 
 TEST(SiteTexts, NameTheSitesBbsOnEveryScreenAsGlyphs) {
     Site site(3, false);
-    g_program.texts.maker = "Kept by \x07Sam\x1b[2J";
-    g_program.texts.bbs_name = "Harbor Lights";
-    g_program.texts.phone = "(555) 010-2000";
+    g_site.maker = "Kept by \x07Sam\x1b[2J";
+    g_site.bbs_name = "Harbor Lights";
+    g_site.phone = "(555) 010-2000";
     push_keys(" ");
     run_until_exit(main_loop);
     // Control bytes are shown as their glyphs, never acted on.

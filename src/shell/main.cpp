@@ -5,12 +5,11 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "directory/program.h"
-#include "pictures/html_export.h"
-#include "shell/door_session.h"
+#include "directory/directory_state.h"
+#include "shell/door.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
-#include "shell/run_tool.h"
+#include "shell/tool.h"
 
 namespace {
 
@@ -25,22 +24,6 @@ void open_closed_std_fds() {
         // no descriptor we asked for.
         if (got >= 0 && got != fd) close(got);
     }
-}
-
-// The web page goes out whole, or the export fails: a page cut short by a
-// full disk or a closed pipe is no success.
-int export_html_page() {
-    std::string page;
-    if (const std::string error = export_html(page); !error.empty()) {
-        std::fprintf(stderr, "dialboard: %s\n", error.c_str());
-        return 1;
-    }
-    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() ||
-        std::fflush(stdout) != 0) {
-        std::perror("dialboard: cannot write the export");
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -68,9 +51,6 @@ int main(int argc, char* argv[]) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
-    // The web page is drawn by the program's own screens, not by the tools.
-    if (parsed.options.tool == Tool::kExport && parsed.options.export_format == ExportFormat::kHtml)
-        return export_html_page();
     if (parsed.options.tool != Tool::kNone) {
         const ToolOutcome done = tool_run(parsed.options, import_text, import_folder);
         std::fputs(done.out.c_str(), stdout);
@@ -78,7 +58,7 @@ int main(int argc, char* argv[]) {
         if (std::fflush(stdout) != 0 && done.status == 0) return 1;
         return done.status;
     }
-    g_program.read_only = parsed.options.read_only;
+    g_directory.read_only = parsed.options.read_only;
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;

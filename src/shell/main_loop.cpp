@@ -13,11 +13,12 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "directory/dir_lock.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "door/session_log.h"
+#include "door/site_config.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_use.h"
+#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -36,7 +37,7 @@ void cannot_write_notice(const std::string& reason) {
 // The record of the board `chosen` in the directory as reloaded: the same
 // 47 bytes, nearest to where it stood. -1 when it is gone.
 int board_now(const BbsRecord& chosen, int was) {
-    const auto& records = g_program.directory.records;
+    const auto& records = g_directory.directory.records;
     uint8_t want[kRecordSize], have[kRecordSize];
     record_encode(chosen, want);
     int found = -1;
@@ -68,16 +69,16 @@ int load_directory() {
         // work or waste behind; whoever starts next under the lock sees to
         // it. A folder we cannot lock we cannot repair either, and a copy
         // that only reads changes nothing.
-        const bool writer = !g_program.read_only;
+        const bool writer = !g_directory.read_only;
         const DirLock lock =
-            dir_lock(g_program.init_path, writer ? LockMode::kExclusive : LockMode::kShared,
-                     show_waiting_notice, writer);
+            dir_lock(g_directory.init_path, writer ? LockMode::kExclusive : LockMode::kShared,
+                     directory_view_waiting_notice, writer);
         if (lock.held() && writer) {
-            problem = directory_recover(g_program.init_path);
-            directory_remove_stale_temps(g_program.init_path);
+            problem = directory_recover(g_directory.init_path);
+            directory_remove_stale_temps(g_directory.init_path);
         }
-        g_program.loaded = directory_stamp(g_program.init_path);
-        load = directory_read(g_program.init_path, g_program.directory);
+        g_directory.loaded = directory_stamp(g_directory.init_path);
+        load = directory_read(g_directory.init_path, g_directory.directory);
     }
     if (load.status == LoadStatus::kMissing) {
         con_set_attr(pc_attr(kLightGrey, kBlack));
@@ -96,7 +97,7 @@ int load_directory() {
         con_write(load.problem);
         con_goto(3, 24);
         con_write("Before the first change it is kept as it was, as " +
-                  directory_backup_name(g_program.init_path) + ".  Press any key.");
+                  directory_backup_name(g_directory.init_path) + ".  Press any key.");
         con_wait_key();
     }
     if (!problem.empty()) {
@@ -123,12 +124,12 @@ void show_advertisement(const std::string& file, int record, DirLock* held) {
     if (record >= 0 && record < directory_count() && stat(file.c_str(), &st) != 0 &&
         errno == ENOENT) {
         con_goto(1, 2);
-        con_write_glyphs(record_name(g_program.directory.records[static_cast<size_t>(record)]));
+        con_write_glyphs(record_name(g_directory.directory.records[static_cast<size_t>(record)]));
         con_goto(1, 4);
         con_write("No advertisement for this board yet.");
     } else {
-        con_text_begin();
-        con_text_write("\n");
+        con_ansi_begin();
+        con_ansi_write("\n");
         show_text_file(file.c_str());
     }
     // The file is read: other nodes may change the directory while the
@@ -148,11 +149,11 @@ void open_advertisement(const ListCommand& command) {
         show_advertisement(file, command.record);
         return;
     }
-    const BbsRecord chosen = g_program.directory.records[static_cast<size_t>(command.record)];
+    const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
     int shown = command.record;
-    DirLock lock =
-        dir_lock(g_program.init_path, LockMode::kShared, show_waiting_notice, !g_program.read_only);
-    if (refresh_directory()) {
+    DirLock lock = dir_lock(g_directory.init_path, LockMode::kShared, directory_view_waiting_notice,
+                            !g_directory.read_only);
+    if (directory_view_refresh()) {
         const int record = board_now(chosen, command.record);
         if (record < 0) return;  // gone: the list shows what is there now
         file = advertisement_file(record);
@@ -169,7 +170,7 @@ void goodbye_screen() {
     con_clear();
     put_centered(10, "Thank you for using Dialboard v1.0");
     put_centered(12, "Please make sure to send your new Adds to:");
-    const SiteTexts& texts = g_program.texts;
+    const SiteTexts& texts = g_site;
     con_set_color(kRed);
     put_centered_glyphs(14, texts.bbs_name.empty() ? "QUILLHAVEN BBS" : texts.bbs_name);
     con_set_color(kBlue);
@@ -190,7 +191,7 @@ void idle_goodbye() {
 }
 
 void main_loop() {
-    g_program.selection = Selection{};
+    g_directory.selection = Selection{};
     show_introduction();
     load_directory();
     int page_number = 0;
@@ -203,9 +204,9 @@ void main_loop() {
         }
         // Callers may browse but never change the directory.
         const int key = std::tolower(command.key);
-        if (g_program.read_only && is_editor_key(key)) continue;
+        if (g_directory.read_only && is_editor_key(key)) continue;
         if (is_editor_key(key)) {
-            if (const std::string reason = directory_write_refusal(g_program.init_path);
+            if (const std::string reason = directory_write_refusal(g_directory.init_path);
                 !reason.empty()) {
                 cannot_write_notice(reason);
                 continue;

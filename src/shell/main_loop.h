@@ -13,7 +13,7 @@ struct DirLock;
 /// commands, until the goodbye screen ends it.
 [[noreturn]] void main_loop();
 
-/// Loads `init` into g_program.directory and returns the count. A missing
+/// Loads `init` into g_directory.directory and returns the count. A missing
 /// file ends the program (status 1) with its message and a hint on standard
 /// error; a damaged one is loaded as far as it goes and the user is told so
 /// in light red.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/text_reader.h"
+#include "browse/list_state.h"
 #include "fixtures.h"
 #include "ui/text_file.h"
 
@@ -154,7 +156,7 @@ TEST(Shell, MainLoopComesBackOnTheSamePageAndSlot) {
     EXPECT_FALSE(e.input_ended);
     EXPECT_TRUE(centered_on(10, "Thank you for using Dialboard v1.0"));
     // Just before the goodbye, the list stood on page 2 with the arrow on slot 1.
-    EXPECT_EQ(g_program.cursor_slot, 1);
+    EXPECT_EQ(g_list.cursor_slot, 1);
 }
 
 TEST(Shell, CtrlCOnTheListSaysGoodbye) {
@@ -203,7 +205,7 @@ TEST(Shell, DamagedInitIsLoadedAndTheUserIsTold) {
     fixture_program(0);
     push_keys({' ', 'x', 27});
     EXPECT_EQ(run_until_exit(main_loop).status, 0);
-    EXPECT_EQ(g_program.directory.records.size(), 2u);
+    EXPECT_EQ(g_directory.directory.records.size(), 2u);
 }
 
 // Each wait takes a whole key: the introduction left with a cursor key

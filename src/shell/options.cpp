@@ -242,9 +242,9 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 break;
             case kExport:
                 if (!set_tool(p.options, Tool::kExport)) return one_tool;
-                if (!export_format_from_name(optarg, p.options.export_format))
+                if (!tool_export_from_name(optarg, p.options.export_format))
                     return usage_error("unknown export format '" + std::string(optarg) + "' (use " +
-                                       export_format_names() + ")");
+                                       tool_export_names() + ")");
                 break;
             case kImport:
                 if (!set_tool(p.options, Tool::kImport)) return one_tool;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "tools/export.h"
+#include "shell/tool.h"
 #include "tools/import.h"
 
 /// A SysOp tool run instead of the screens: it prints and ends.
@@ -27,7 +27,7 @@ struct Options {
     std::string log;       ///< the session log; "" for none
     double minute = 60;    ///< seconds in a minute of the caller's time (tests shorten it)
     Tool tool = Tool::kNone;
-    ExportFormat export_format = ExportFormat::kJson;
+    ToolExport export_format = ToolExport::kJson;
     std::string import_file;  ///< as given, relative to where the program was started
     ImportFormat import_format = ImportFormat::kAuto;
 };

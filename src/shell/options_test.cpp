@@ -77,32 +77,32 @@ TEST(Options, ToolsAndTheirValues) {
         const char* note;
         std::vector<std::string> args;
         Tool tool;
-        ExportFormat export_format;
+        ToolExport export_format;
         std::string import_file;
         ImportFormat import_format;
     } rows[] = {
         {"--check",
          {"--check", "-C", "d"},
          Tool::kCheck,
-         ExportFormat::kJson,
+         ToolExport::kJson,
          "",
          ImportFormat::kAuto},
         {"--export=csv",
          {"--export=CSV"},
          Tool::kExport,
-         ExportFormat::kCsv,
+         ToolExport::kCsv,
          "",
          ImportFormat::kAuto},
         {"--import with a format",
          {"--import", "list.txt", "--format=syncterm"},
          Tool::kImport,
-         ExportFormat::kJson,
+         ToolExport::kJson,
          "list.txt",
          ImportFormat::kSyncterm},
         {"the same tool twice",
          {"--check", "--check"},
          Tool::kCheck,
-         ExportFormat::kJson,
+         ToolExport::kJson,
          "",
          ImportFormat::kAuto},
     };
@@ -221,12 +221,12 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
     }
 }
 
-TEST(Options, ExportFormat) {
+TEST(Options, ToolExport) {
     EXPECT_EQ(parse({}).options.tool, Tool::kNone);
     const ParsedOptions html = parse({"--export=html", "-C", "dir"});
     ASSERT_TRUE(html.run) << html.err;
     EXPECT_EQ(html.options.tool, Tool::kExport);
-    EXPECT_EQ(html.options.export_format, ExportFormat::kHtml);
+    EXPECT_EQ(html.options.export_format, ToolExport::kHtml);
     EXPECT_EQ(html.options.directory, "dir");
     const struct {
         std::vector<std::string> args;
@@ -356,7 +356,7 @@ const std::set<std::string> kFolderFiles = {"init",     "intro",    "select.0",
 struct Folder : ScratchDir {
     explicit Folder(bool read_only) {
         fixture_program(0);
-        g_program.read_only = read_only;
+        g_directory.read_only = read_only;
         write("init", init_of(3));
         write("intro", "Welcome\r\n");
         write("select.0", "--options--\n5\n1\nFirst\n");

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "fixtures.h"
 #include "pictures/picture.h"
 #include "shell/main_loop.h"

@@ -110,7 +110,7 @@ TEST(Sharing, AnEditOfABoardChangedElsewhereIsRefusedWithANotice) {
         EXPECT_EQ(con_attr_at(5, 23) & 0x0F, 12);
         EXPECT_TRUE(keys_left().empty());
         EXPECT_EQ(node.read("init"), before);
-        EXPECT_EQ(record_name(g_program.directory.records[1]), "Again " + std::string(r.note))
+        EXPECT_EQ(record_name(g_directory.directory.records[1]), "Again " + std::string(r.note))
             << "the list is drawn from the fresh file";
     }
 }

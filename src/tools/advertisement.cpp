@@ -1,7 +1,7 @@
 #include "tools/advertisement.h"
 
+#include "base/unicode_text.h"
 #include "tools/board_row.h"
-#include "tools/unicode_text.h"
 
 namespace {
 

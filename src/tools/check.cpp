@@ -8,10 +8,10 @@
 #include <cstring>
 #include <set>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "directory/categories.h"
 #include "directory/directory.h"
 #include "tools/board_row.h"
-#include "tools/page_scan.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool check_init(Checker& c, Directory& dir) {
     return true;
 }
 
-void check_lines(Checker& c, const std::string& file, const PageScan& scan) {
+void check_lines(Checker& c, const std::string& file, const PageFile& scan) {
     for (const PageLongLine& l : scan.long_lines) {
         std::string message = "line of " + std::to_string(l.length) + " characters; at most " +
                               std::to_string(kLongestLine) +
@@ -70,7 +70,7 @@ void check_lines(Checker& c, const std::string& file, const PageScan& scan) {
     }
 }
 
-void check_options(Checker& c, const std::string& file, const PageScan& scan) {
+void check_options(Checker& c, const std::string& file, const PageFile& scan) {
     bool column_used[2] = {false, false};
     for (const PageOption& o : scan.options) {
         if (!o.on_screen()) {
@@ -105,7 +105,7 @@ void check_options(Checker& c, const std::string& file, const PageScan& scan) {
 
 void check_boards(Checker& c, const Directory& dir, const Categories& cats) {
     uint32_t offered[2] = {0, 0};
-    for (const PageScan& scan : cats.pages)
+    for (const PageFile& scan : cats.pages)
         for (const PageOption& o : scan.options)
             if (o.on_screen()) offered[o.page] |= o.mask;
 
@@ -126,7 +126,7 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats) {
             present(c, ad);
     }
 
-    for (const PageScan& scan : cats.pages) {
+    for (const PageFile& scan : cats.pages) {
         for (const PageOption& o : scan.options) {
             if (!o.on_screen() || o.mask == 0) continue;
             const bool used =
@@ -177,7 +177,7 @@ std::vector<Finding> check_directory() {
             continue;
         }
         if (!present(c, file)) continue;
-        cats.pages[page] = page_scan(file, page);
+        cats.pages[page] = page_file_read(file, page);
         if (!cats.pages[page].opened) {
             c.error(file, 0, "does not open: " + cats.pages[page].error);
             continue;

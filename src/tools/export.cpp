@@ -1,24 +1,16 @@
 #include "tools/export.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "directory/categories.h"
 #include "directory/directory.h"
 #include "tools/csv.h"
-#include "tools/format_name.h"
 #include "tools/json_io.h"
-#include "tools/page_scan.h"
 
 namespace {
-
-constexpr FormatName<ExportFormat> kFormats[] = {
-    {"json", ExportFormat::kJson},
-    {"csv", ExportFormat::kCsv},
-    {"html", ExportFormat::kHtml},
-};
 
 std::string join_labels(const std::vector<std::string>& labels) {
     std::string out;
@@ -38,20 +30,6 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
 }
 
 }  // namespace
-
-bool export_format_from_name(const std::string& name, ExportFormat& format) {
-    return format_from_name(kFormats, name, format);
-}
-
-std::string export_format_names() {
-    std::string out;
-    const size_t n = std::size(kFormats);
-    for (size_t i = 0; i < n; i++) {
-        if (i) out += i + 1 == n ? " or " : ", ";
-        out += kFormats[i].name;
-    }
-    return out;
-}
 
 const std::vector<std::string>& export_csv_columns() {
     static const std::vector<std::string> columns = {
@@ -87,7 +65,6 @@ std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) 
     switch (format) {
         case ExportFormat::kJson: return json_write_boards(rows);
         case ExportFormat::kCsv: return csv_text(rows);
-        case ExportFormat::kHtml: break;  // not a table of rows: see pictures/
     }
     return "";
 }

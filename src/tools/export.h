@@ -7,17 +7,9 @@
 
 #include "tools/board_row.h"
 
-/// The formats --export knows. A new one needs a name here and a writer in
-/// export_directory.
-/// kHtml, the web page, is written by the pictures library (it draws the
-/// advertisements as the program shows them); the shell sends it there.
-enum class ExportFormat { kJson, kCsv, kHtml };
-
-/// The format called `name` ("json", "csv"; any case). False when unknown.
-bool export_format_from_name(const std::string& name, ExportFormat& format);
-
-/// The names export_format_from_name knows, for messages: "json or csv".
-std::string export_format_names();
+/// The tables export_text writes. The command line's names for them, and
+/// for the web page (pictures/), are the shell's (shell/tool.h).
+enum class ExportFormat { kJson, kCsv };
 
 /// The CSV columns, in order, as the header row names them.
 const std::vector<std::string>& export_csv_columns();

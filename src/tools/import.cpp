@@ -14,7 +14,10 @@
 #include <set>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "base/strings.h"
+#include "base/unicode_text.h"
+#include "directory/categories.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
@@ -23,8 +26,6 @@
 #include "tools/csv.h"
 #include "tools/format_name.h"
 #include "tools/json_io.h"
-#include "tools/page_scan.h"
-#include "tools/unicode_text.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ constexpr FormatName<ImportFormat> kFormats[] = {
     {"csv", ImportFormat::kCsv},
     {"syncterm", ImportFormat::kSyncterm},
 };
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <regex>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "directory/directory.h"
 #include "fixtures.h"
 #include "test_console.h"

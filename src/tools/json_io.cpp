@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/strings.h"
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -65,11 +67,6 @@ std::optional<uint32_t> read_mask(const ordered_json& v, const std::string& key,
     ok = false;
     why = key + " must be a whole number from 0 to 4294967295";
     return std::nullopt;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // One board object into `row`; "" when it is sound, else what is wrong.

@@ -7,30 +7,8 @@
 
 #include "console/console.h"
 #include "console/palette.h"
-#include "directory/program.h"
+#include "door/site_config.h"
 #include "ui/draw.h"
-
-bool text_read_piece(TextReader& r, size_t max, std::string& piece) {
-    std::string raw;
-    while (!r.ended && raw.size() < max) {
-        int c = EOF;
-        if (r.left > 0) {
-            c = std::fgetc(r.file);
-            r.left--;
-        }
-        if (c == EOF || c == 26) {
-            r.ended = true;
-            break;
-        }
-        if (c == 13) continue;
-        raw += static_cast<char>(c);
-        if (c == 10) break;
-    }
-    if (raw.empty()) return false;
-    raw.resize(std::min(raw.size(), raw.find('\0')));
-    piece = std::move(raw);
-    return true;
-}
 
 bool show_text_file(const char* name) {
     TextReader r{data_file_fopen(name)};
@@ -38,9 +16,9 @@ bool show_text_file(const char* name) {
         show_missing_file();
         return false;
     }
-    con_text_begin();
+    con_ansi_begin();
     // Each line of up to 1023 characters went out as a C string.
-    for (std::string piece; text_read_piece(r, 1023, piece);) con_text_write(piece);
+    for (std::string piece; text_read_piece(r, 1023, piece);) con_ansi_write(piece);
     std::fclose(r.file);
     return true;
 }
@@ -51,7 +29,7 @@ void show_missing_file() {
     put_centered(2, "FILE READ ERROR!");
     con_set_attr(pc_attr(kWhite, kRed));
     put_centered(4, "This copy of the program is incomplete.");
-    const SiteTexts& texts = g_program.texts;
+    const SiteTexts& texts = g_site;
     const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
     put_centered_glyphs(5, "Call " + bbs + " at " + texts.phone + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");

@@ -1,4 +1,4 @@
-// The program's text files on screen: the DOS text reader, the
+// The program's text files on screen: the
 // introduction's and advertisements' way to the screen, and the red screen
 // for a file that is not there.
 #pragma once
@@ -7,21 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/data_file.h"
-
-/// An open text file, read as DOS reads text files: CRs dropped, the first
-/// Ctrl+Z is the end of the file.
-struct TextReader {
-    std::FILE* file = nullptr;
-    bool ended = false;          ///< the end of the file has been met
-    size_t left = kTextFileCap;  ///< bytes still to be read; the rest is ignored
-};
-
-/// Reads the next piece of the file into `piece`: a line with its line end,
-/// or its first `max` characters when it is longer, as fgets reads. A zero
-/// byte hides the rest of its piece, as a C string ends there. Returns
-/// false, `piece` untouched, when nothing is left.
-bool text_read_piece(TextReader& r, size_t max, std::string& piece);
+#include "base/text_reader.h"
 
 /// Shows a text file at the cursor through the ANSI interpreter: CRs
 /// dropped, the first Ctrl+Z ends the file, lines of at most 1023

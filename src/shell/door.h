@@ -17,7 +17,7 @@ struct DoorPlan {
 };
 
 /// Reads dialboard.conf (in the current directory), the drop file and the
-/// log's place; fills in g_program, the session log and `console`.
+/// log's place; fills in g_directory, g_site, the session log and `console`.
 /// Returns run == false with what to say and the status when the session
 /// must not start.
 DoorPlan door_prepare(const Options& options, ConsoleOptions& console);

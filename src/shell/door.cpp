@@ -1,4 +1,4 @@
-#include "shell/door_session.h"
+#include "shell/door.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "console/palette.h"
-#include "directory/program.h"
+#include "directory/directory_state.h"
 #include "door/dropfile.h"
 #include "door/session_log.h"
 #include "door/site_config.h"
@@ -124,9 +124,9 @@ void write_log(int status, void*) {
 }  // namespace
 
 DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", g_program.texts); !site.ok)
+    if (const SiteConfigResult site = site_config_read("dialboard.conf", g_site); !site.ok)
         return refuse(2, site.error);
-    g_program.read_only = options.read_only;
+    g_directory.read_only = options.read_only;
     console.telnet = options.telnet;
     g_time_limit = TimeLimit{};
     g_time_limit.minute = options.minute;
@@ -147,9 +147,8 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
             // doubled there, or the client takes it for a command.
             console.telnet = true;
         }
-        if (!options.sysop) g_program.read_only = true;
-        if (g_program.texts.bbs_name.empty())
-            g_program.texts.bbs_name = drop.bbs_name.substr(0, kLongestBbsName);
+        if (!options.sysop) g_directory.read_only = true;
+        if (g_site.bbs_name.empty()) g_site.bbs_name = drop.bbs_name.substr(0, kLongestBbsName);
         g_session_log.node = drop.node;
         g_session_log.user = drop.alias.empty() ? drop.real_name : drop.alias;
         g_time_limit.active = true;

@@ -4,7 +4,18 @@
 
 #include <string>
 
-#include "shell/options.h"
+struct Options;
+
+/// What --export writes: a table of the boards (tools/export.h) or the web
+/// page (pictures/html_export.h).
+enum class ToolExport { kJson, kCsv, kHtml };
+
+/// The format called `name` ("json", "csv", "html"; any case). False when
+/// unknown, `format` untouched.
+bool tool_export_from_name(const std::string& name, ToolExport& format);
+
+/// The names tool_export_from_name knows, for messages: "json, csv or html".
+std::string tool_export_names();
 
 struct ToolOutcome {
     int status = 0;
@@ -20,5 +31,7 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
 
 /// Runs options.tool in the current folder (the directory already
 /// entered). `import_text` and `import_folder` are from tool_read_import.
+/// The web page goes out whole or not at all: it is written to standard
+/// output here, and the outcome says only how that went.
 ToolOutcome tool_run(const Options& options, const std::string& import_text,
                      const std::string& import_folder);

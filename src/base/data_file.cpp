@@ -1,4 +1,4 @@
-#include "directory/data_file.h"
+#include "base/data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,25 +1,48 @@
-#include "shell/run_tool.h"
+#include "shell/tool.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "pictures/html_export.h"
+#include "shell/options.h"
 #include "tools/check.h"
 #include "tools/export.h"
+#include "tools/format_name.h"
 #include "tools/import.h"
 
 namespace {
+
+constexpr FormatName<ToolExport> kExports[] = {
+    {"json", ToolExport::kJson},
+    {"csv", ToolExport::kCsv},
+    {"html", ToolExport::kHtml},
+};
 
 ToolOutcome run_check() {
     const std::vector<Finding> findings = check_directory();
     return {check_failed(findings) ? 1 : 0, check_report(findings), ""};
 }
 
+// The web page goes out whole, or the export fails: a page cut short by a
+// full disk or a closed pipe is no success.
+ToolOutcome run_html_export() {
+    std::string page;
+    if (const std::string error = html_export_page(page); !error.empty())
+        return {1, "", "dialboard: " + error + "\n"};
+    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0)
+        return {1, "",
+                std::string("dialboard: cannot write the export: ") + std::strerror(errno) + "\n"};
+    return {};
+}
+
 ToolOutcome run_export(const Options& options) {
+    if (options.export_format == ToolExport::kHtml) return run_html_export();
     std::vector<BoardRow> rows;
     const std::string problem = export_rows(rows);
     ToolOutcome o;
@@ -29,7 +52,8 @@ ToolOutcome run_export(const Options& options) {
         o.err = "dialboard: " + problem + "\n";
         if (rows.empty()) return o;
     }
-    o.out = export_text(rows, options.export_format);
+    o.out = export_text(
+        rows, options.export_format == ToolExport::kCsv ? ExportFormat::kCsv : ExportFormat::kJson);
     return o;
 }
 
@@ -57,6 +81,20 @@ ToolOutcome run_import(const Options& options, const std::string& text, const st
 }
 
 }  // namespace
+
+bool tool_export_from_name(const std::string& name, ToolExport& format) {
+    return format_from_name(kExports, name, format);
+}
+
+std::string tool_export_names() {
+    std::string out;
+    const size_t n = std::size(kExports);
+    for (size_t i = 0; i < n; i++) {
+        if (i) out += i + 1 == n ? " or " : ", ";
+        out += kExports[i].name;
+    }
+    return out;
+}
 
 bool tool_read_import(const Options& options, std::string& text, std::string& folder,
                       ToolOutcome& outcome) {

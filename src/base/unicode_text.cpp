@@ -1,6 +1,6 @@
-#include "tools/unicode_text.h"
+#include "base/unicode_text.h"
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

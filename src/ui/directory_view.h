@@ -4,9 +4,9 @@
 
 /// Tells the user that another node holds the directory and we wait, on
 /// row 21 (the lock's callback; see dir_lock).
-void show_waiting_notice();
+void directory_view_waiting_notice();
 
-/// Reloads g_program.directory when another copy changed `init` since it
+/// Reloads g_directory.directory when another copy changed `init` since it
 /// was read; the list and the advertisement view call it before they show
 /// anything. Returns true when it reloaded.
-bool refresh_directory();
+bool directory_view_refresh();

@@ -1,9 +1,10 @@
-#include "shell/door_session.h"
+#include "shell/door.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "door/site_config.h"
 #include "fixtures.h"
 
 namespace {
@@ -13,7 +14,7 @@ const std::string kDoor32 =
 
 struct Door : ScratchDir {
     Door() { fixture_program(0); }
-    ~Door() { g_program = Program{}; }
+    ~Door() { fresh_program(); }
     DoorPlan prepare(Options options) { return door_prepare(options, console); }
     ConsoleOptions console;
 };
@@ -25,8 +26,8 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         Options o;
         o.dropfile = "DOOR32.SYS";
         ASSERT_TRUE(door.prepare(o).run);
-        EXPECT_TRUE(g_program.read_only);
-        EXPECT_EQ(g_program.texts.bbs_name, "Harbor Lights BBS");  // the BBS's name fills in
+        EXPECT_TRUE(g_directory.read_only);
+        EXPECT_EQ(g_site.bbs_name, "Harbor Lights BBS");  // the BBS's name fills in
         EXPECT_EQ(door.console.in_fd, 0);  // a local caller: standard input and output
     }
     {
@@ -37,14 +38,14 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.dropfile = "DOOR32.SYS";
         o.sysop = true;
         ASSERT_TRUE(door.prepare(o).run);
-        EXPECT_FALSE(g_program.read_only);
-        EXPECT_EQ(g_program.texts.bbs_name, "Our Own Name");  // the site's file wins
+        EXPECT_FALSE(g_directory.read_only);
+        EXPECT_EQ(g_site.bbs_name, "Our Own Name");  // the site's file wins
     }
     {
         Door door;  // no drop file: read-only only when asked
         ASSERT_TRUE(door.prepare(Options{}).run);
-        EXPECT_FALSE(g_program.read_only);
-        EXPECT_EQ(g_program.texts.bbs_name, "");
+        EXPECT_FALSE(g_directory.read_only);
+        EXPECT_EQ(g_site.bbs_name, "");
     }
 }
 

@@ -7,7 +7,7 @@
 # fictional and written for this sample. Telephone numbers are all in the
 # 555-01NN range, which is reserved for fiction in every area code.
 #
-# Run from the repository root:  python3 tools/make_sample.py
+# Run from the repository root:  python3 scripts/sample/make_sample.py
 # The board data is in sample_boards.py, the art in sample_art.py, the
 # checks in sample_checks.py.
 # The output is byte-for-byte the same on every run; the checks at the

@@ -1,18 +1,20 @@
-#include "tools/page_scan.h"
+#include "directory/page_file.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "selection/page_file.h"
-#include "ui/text_file.h"
+#include "base/data_file.h"
+#include "base/text_reader.h"
 
 namespace {
 
-// What the menu reads at a time, line end included.
+// A piece holds at most 38 characters, its line end included: a line of
+// 38 characters or more before its line end is read as several lines.
 constexpr size_t kPieceMax = 38;
 constexpr std::string_view kMarker = "--options--";
 
@@ -23,9 +25,8 @@ struct Piece {
     bool continues = false;  ///< the line goes on in the next piece
 };
 
-// Splits `bytes` the way the menu's reader does, keeping the line number
-// of each piece; the reader itself does the splitting so the two never
-// drift apart.
+// Splits `bytes` into pieces as DOS's text reader does, keeping the line
+// number of each piece.
 std::vector<Piece> read_pieces(const std::string& bytes) {
     std::vector<Piece> pieces;
     if (bytes.empty()) return pieces;
@@ -57,24 +58,29 @@ bool is_marker(const std::string& s) {
     return s.compare(0, kMarker.size(), kMarker) == 0;
 }
 
+// A column or row line: blanks, an optional sign, then decimal digits up
+// to the first other character; no digits is 0. Empty when the number does
+// not fit an int.
+std::optional<int> parse_number(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= 9 && line[i] <= 13))) i++;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    long long value = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++) {
+        value = value * 10 + (line[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 bool plain_mask(const std::string& text) {
     if (text.empty() || text.size() > 10) return false;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     return std::stoull(text) <= 0xFFFFFFFFull;
-}
-
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-bool same_label(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // Where each entry would start if no line were too long: the file read
@@ -103,17 +109,20 @@ std::vector<int> intended_entries(const std::string& bytes) {
 
 }  // namespace
 
-PageScan page_scan(const std::string& path, int page) {
-    PageScan scan;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        scan.error = std::strerror(errno);
+PageFile page_file_read(const std::string& path, int page) {
+    PageFile scan;
+    const int fd = data_file_open(path.c_str());
+    if (fd < 0) {
+        scan.error = data_file_error(errno);
         return scan;
     }
-    std::string bytes;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-    std::fclose(f);
+    // A read that fails part way ends the file there, as it always has for
+    // the menu: what came before it is the page.
+    std::vector<uint8_t> raw;
+    bool more = false;
+    data_file_read(fd, kTextFileCap, raw, more);
+    close(fd);
+    const std::string bytes(raw.begin(), raw.end());
     scan.opened = true;
 
     const std::vector<Piece> pieces = read_pieces(bytes);
@@ -129,21 +138,29 @@ PageScan page_scan(const std::string& path, int page) {
             i++;
             continue;
         }
-        if (section > 0) {
+        if (section == 0) {
+            PageLayout l;
+            l.column = parse_number(first.text);
+            l.row = parse_number(piece(i + 1).text);
+            l.text = piece(i + 2).text;
+            scan.layout.push_back(std::move(l));
+        } else {
             PageOption o;
             o.page = page;
             o.column = section - 1;
-            o.row = page_parse_number(first.text);
+            o.row = parse_number(first.text);
             o.mask_text = without_line_end(piece(i + 1).text);
             o.mask = parse_mask(piece(i + 1).text);
             o.mask_plain = plain_mask(o.mask_text);
-            o.label = without_line_end(piece(i + 2).text);
+            o.label_line = piece(i + 2).text;
+            o.label = without_line_end(o.label_line);
             o.line = first.line;
-            scan.options.push_back(o);
+            scan.options.push_back(std::move(o));
         }
         i += 3;
     }
 
+    const std::vector<int> starts = intended_entries(bytes);
     for (size_t i = 0; i < pieces.size(); i++) {
         if (!pieces[i].continues || (i > 0 && pieces[i - 1].continues)) continue;
         PageLongLine l;
@@ -153,7 +170,6 @@ PageScan page_scan(const std::string& path, int page) {
         if (j < pieces.size()) l.length += without_line_end(pieces[j].text).size();
         // The rest is read as the next line of its entry: a first or
         // second line breaks its own entry, a last line the one after.
-        const std::vector<int> starts = intended_entries(bytes);
         for (size_t e = 0; e < starts.size() && starts[e] <= l.line; e++) {
             const bool last_line = l.line - starts[e] == 2;
             l.broken_entry = !last_line ? starts[e] : e + 1 < starts.size() ? starts[e + 1] : 0;
@@ -163,38 +179,13 @@ PageScan page_scan(const std::string& path, int page) {
     return scan;
 }
 
-Categories categories_load() {
-    Categories c;
-    for (int page = 0; page < 2; page++)
-        c.pages[page] = page_scan("select." + std::to_string(page), page);
-    return c;
+uint32_t parse_mask(std::string_view line) {
+    uint32_t value = 0;  // unsigned arithmetic keeps it modulo 2^32
+    for (size_t i = 0; i < line.size() && line[i] >= '0' && line[i] <= '9'; i++)
+        value = value * 10 + static_cast<uint32_t>(line[i] - '0');
+    return value;
 }
 
-std::vector<std::string> categories_of(const Categories& c, uint32_t page0_mask,
-                                       uint32_t page1_mask) {
-    std::vector<std::string> labels;
-    const uint32_t masks[2] = {page0_mask, page1_mask};
-    for (const PageScan& scan : c.pages) {
-        for (const PageOption& o : scan.options) {
-            if (!o.on_screen() || (o.mask & masks[o.page]) == 0) continue;
-            std::string label = trimmed(cp437_to_utf8(o.label));
-            if (std::find(labels.begin(), labels.end(), label) == labels.end())
-                labels.push_back(label);
-        }
-    }
-    return labels;
-}
-
-bool categories_add(const Categories& c, const std::string& label, uint32_t masks[2]) {
-    bool found = false;
-    const std::string wanted = trimmed(label);
-    for (const PageScan& scan : c.pages) {
-        for (const PageOption& o : scan.options) {
-            if (!o.on_screen() || o.mask == 0) continue;
-            if (!same_label(trimmed(cp437_to_utf8(o.label)), wanted)) continue;
-            masks[o.page] |= o.mask;
-            found = true;
-        }
-    }
-    return found;
+std::optional<int> page_parse_number(std::string_view line) {
+    return parse_number(line);
 }

@@ -1,4 +1,4 @@
-#include "selection/page_file.h"
+#include "selection/selection_page.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,8 @@ const std::string kPage =
 TEST(PageFile, DrawsThePageAndTicksChosenOptions) {
     ScratchDir dir;
     fixture_program(0);
-    g_program.selection.page0_mask = 2;
-    g_program.selection.page1_mask = 8;  // page 1's choice ticks nothing on page 0
+    g_directory.selection.page0_mask = 2;
+    g_directory.selection.page1_mask = 8;  // page 1's choice ticks nothing on page 0
     OptionTable table;
     ASSERT_EQ(load(dir, kPage, table), 0);
 
@@ -101,8 +101,8 @@ TEST(PageFile, DrawsThePageAndTicksChosenOptions) {
 TEST(PageFile, PageOneTicksByItsOwnMask) {
     ScratchDir dir;
     fixture_program(0);
-    g_program.selection.page0_mask = 0xFFFFFFFF;
-    g_program.selection.page1_mask = 8;
+    g_directory.selection.page0_mask = 0xFFFFFFFF;
+    g_directory.selection.page1_mask = 8;
     OptionTable table;
     ASSERT_EQ(load(dir, kPage, table, 1), 0);
     EXPECT_EQ(text_at(2, 7, 3), "   ");

@@ -1,0 +1,14 @@
+// What the list keeps between its visits: where its arrow stands and the
+// last search. One struct, so that a test starts afresh with
+// `g_list = ListState{}`.
+#pragma once
+
+#include <string>
+
+struct ListState {
+    int cursor_slot = 0;    ///< the list's arrow, 0-23, kept between visits
+    int previous_slot = 0;  ///< where the list's arrow was last drawn
+    std::string last_find;  ///< the last search, for `/` and an empty line
+};
+
+inline ListState g_list;
