@@ -9,9 +9,14 @@
 #include <cstring>
 
 int data_file_open(const char* path) {
+    return data_file_open_at(AT_FDCWD, path);
+}
+
+int data_file_open_at(int dfd, const char* name, bool follow) {
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; on
     // a regular file it changes nothing.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        openat(dfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -59,4 +64,23 @@ std::FILE* data_file_fopen(const char* path) {
 
 const char* data_file_error(int err) {
     return err == ENODEV ? "not a regular file" : std::strerror(err);
+}
+
+std::string escaped_text(std::string_view bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte_is_control(c)) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
