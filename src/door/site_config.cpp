@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "directory/data_file.h"
+
 namespace {
 
 struct Key {
@@ -54,8 +56,8 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     };
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
-            return refuse(std::string("'") + name + "' outside the [bbs] section");
-        return refuse(std::string("unknown section [") + section + "]");
+            return refuse("'" + escaped_text(name) + "' outside the [bbs] section");
+        return refuse("unknown section [" + escaped_text(section) + "]");
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
@@ -66,18 +68,20 @@ int on_value(void* user, const char* section, const char* name, const char* valu
         p->texts.*k.field = value;
         return 1;
     }
-    return refuse(std::string("unknown key '") + name + "'");
+    return refuse("unknown key '" + escaped_text(name) + "'");
 }
 
 }  // namespace
 
 SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     SiteConfigResult result;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Through the data-file guard: a FIFO or a device there must not hold
+    // every start.
+    std::FILE* f = data_file_fopen(path.c_str());
     if (!f) {
         if (errno == ENOENT) return result;
         result.ok = false;
-        result.error = path + ": " + std::strerror(errno);
+        result.error = path + ": " + data_file_error(errno);
         return result;
     }
     SiteTexts read = texts;
