@@ -1,12 +1,20 @@
 #include "pictures/html_export.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+#include "console/ansi.h"
 #include "console/cp437.h"
+#include "directory/data_file.h"
+#include "directory/dir_lock.h"
 #include "directory/directory.h"
+#include "directory/directory_change.h"
 #include "pictures/picture.h"
 #include "tools/page_scan.h"
+#include "ui/text_file.h"
 
 namespace {
 
@@ -67,14 +75,55 @@ void categories_html(const BbsRecord& r, const Categories& options, std::string&
     if (!items.empty()) out += "<ul class=\"categories\">" + items + "</ul>\n";
 }
 
-void board_html(int record, const BbsRecord& r, const Categories& options, std::string& out) {
+// One row of cells as a line of the <pre>.
+void row_html(const Cell* row, std::string& html) {
+    // Blanks in the page's own colours at the end of a row show as nothing.
+    int end = kScreenCols;
+    while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
+    for (int col = 0; col < end;) {
+        const uint8_t attr = row[col].attr;
+        std::string run;
+        for (; col < end && row[col].attr == attr; col++) run += static_cast<char>(row[col].ch);
+        const std::string classes = attr == kPlainAttr ? "" : span_classes(attr);
+        if (classes.empty())
+            html += html_glyphs(run);
+        else
+            html += "<span class=\"" + classes + "\">" + html_glyphs(run) + "</span>";
+    }
+    html += '\n';
+}
+
+// An advertisement drawn as the program shows it, turned into HTML row by
+// row as rows scroll off the screen: only the screen is held, whatever the
+// file's length. Blank rows are held back as a count until something
+// follows them, so that those at the end are dropped as on a canvas.
+struct AdvertisementHtml {
+    std::string& out;
+    size_t blank_rows = 0;
+    bool any = false;
+
+    void row(const Cell (&cells)[kScreenCols]) {
+        const bool blank = std::all_of(std::begin(cells), std::end(cells), [](const Cell& c) {
+            return cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+        });
+        if (blank) {
+            blank_rows++;
+            return;
+        }
+        if (!any) out += "<pre class=\"advertisement\">";
+        any = true;
+        out.append(blank_rows, '\n');
+        blank_rows = 0;
+        row_html(cells, out);
+    }
+};
+
+void board_html(int record, const BbsRecord& r, const Categories& options,
+                const AdvertisementPlaces& places, std::string& out) {
     out += "<section class=\"board\" id=\"board-" + std::to_string(record + 1) + "\">\n";
     out += "<h2>" + html_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
-    Canvas canvas;
-    if (advertisement_canvas(advertisement_file(record), canvas))
-        out += "<pre class=\"advertisement\">" + canvas_html(canvas) + "</pre>\n";
-    else
+    if (!advertisement_html(advertisement_place(places, record), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     out += "</section>\n";
 }
@@ -98,23 +147,29 @@ std::string html_glyphs(const std::string& bytes) {
 
 std::string canvas_html(const Canvas& canvas) {
     std::string html;
-    for (const CanvasRow& row : canvas.rows) {
-        // Blanks in the page's own colours at the end of a row show as nothing.
-        int end = kScreenCols;
-        while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
-        for (int col = 0; col < end;) {
-            const uint8_t attr = row[col].attr;
-            std::string run;
-            for (; col < end && row[col].attr == attr; col++) run += static_cast<char>(row[col].ch);
-            const std::string classes = attr == kPlainAttr ? "" : span_classes(attr);
-            if (classes.empty())
-                html += html_glyphs(run);
-            else
-                html += "<span class=\"" + classes + "\">" + html_glyphs(run) + "</span>";
-        }
-        html += '\n';
-    }
+    for (const CanvasRow& row : canvas.rows) row_html(row.data(), html);
     return html;
+}
+
+bool advertisement_html(const std::string& file, std::string& out) {
+    TextReader r{data_file_fopen(file.c_str())};
+    if (!r.file) return false;
+    auto screen = std::make_unique<Screen>();  // a few kilobytes
+    screen_clear(*screen, kPlainAttr);
+    AdvertisementHtml html{out};
+    screen->scrolled = [](void* context, const Cell(&row)[kScreenCols]) {
+        static_cast<AdvertisementHtml*>(context)->row(row);
+    };
+    screen->scrolled_context = &html;
+    AnsiInterpreter blank_line;
+    ansi_write(blank_line, *screen, "\n");
+    AnsiInterpreter text;
+    for (std::string piece; text_read_piece(r, 1023, piece);) ansi_write(text, *screen, piece);
+    std::fclose(r.file);
+    for (const auto& row : screen->cells) html.row(row);
+    // An advertisement with nothing to show is still one, as on a canvas.
+    out += html.any ? "</pre>\n" : "<pre class=\"advertisement\"></pre>\n";
+    return true;
 }
 
 std::string export_html(std::string& out) {
@@ -122,6 +177,11 @@ std::string export_html(std::string& out) {
     const DirectoryLoad load = directory_read("init", directory);
     if (load.status == LoadStatus::kMissing)
         return load.problem.empty() ? "init does not open" : load.problem;
+    // Under the lock no delete moves the files while they are read.
+    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
+    const AdvertisementPlaces places =
+        advertisement_places("init", static_cast<int>(directory.records.size()));
+    if (!places.problem.empty()) return places.problem;
     const Categories options = categories_load();
 
     out +=
@@ -135,7 +195,7 @@ std::string export_html(std::string& out) {
     const int count = static_cast<int>(directory.records.size());
     out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
            "</p>\n";
-    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, out);
+    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
     out += "</body>\n</html>\n";
     return "";
 }
