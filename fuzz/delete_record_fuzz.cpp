@@ -3,13 +3,13 @@
 // byte and moves no file; one that is taken leaves no file lost; and where
 // a reader finds each board's advertisement before the completion is where
 // the completion puts it.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "directory/directory.h"
 #include "directory/directory_change.h"
