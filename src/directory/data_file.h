@@ -48,4 +48,7 @@ inline constexpr bool byte_is_control(unsigned char c) {
 
 /// Text from a file or a caller as a message may quote it: each control
 /// byte (byte_is_control) as \xNN and a backslash as \\, the rest as it is.
-std::string escaped_text(std::string_view bytes);
+/// With `utf8` the text is taken as UTF-8: its characters are kept but the
+/// C1 controls (U+0080-U+009F), whose bytes are escaped, and any byte that
+/// is not part of a whole character is escaped too.
+std::string escaped_text(std::string_view bytes, bool utf8 = false);
