@@ -47,3 +47,18 @@ echo "ok a pending delete read as it will be"
   [ "$(cat file0001.deleted)" = "Advert of Birch" ] && [ ! -e file0003 ] ||
   fail "the renames are not as the delete records"
 echo "ok completed at the next editor start"
+
+# A damaged record is kept and refused by every way in, naming it.
+printf 'dialboard delete\n1\n4\nfile0001.deleted\n1111\n' >.dialboard.delete
+for tool in --check --export=html --export=json; do
+  status=0
+  "$DIALBOARD" "$tool" >"$E2E_WORK/out" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "$tool with a damaged record: status $status"
+  grep -q '\.dialboard\.delete cannot be used: it has no "end" line' "$E2E_WORK/out" ||
+    fail "$tool: $(cat "$E2E_WORK/out")"
+done
+"$DRIVER" pipes "$DIR" "$DIALBOARD" "expect:Press any key to continue." "send: " ends:2000 \
+  status:1 2>"$E2E_WORK/stderr" || fail "an editor's start with a damaged record"
+grep -q '\.dialboard\.delete cannot be used' "$E2E_WORK/stderr" || fail "$(cat "$E2E_WORK/stderr")"
+[ "$(tail -1 .dialboard.delete)" = 1111 ] || fail "the damaged record was not kept"
+echo "ok a damaged record refused"
