@@ -437,9 +437,10 @@ ChangeResult directory_change(const std::string& init_path, Directory& dir, Dire
     const SignalHold hold;
     // A copy that crashed in a delete left work for whoever comes next; a
     // record that cannot be trusted stops every change until it is seen to.
-    if (std::string problem = directory_recover(init_path); delete_record_refused(problem)) {
+    // The whole story is --check's; the editor's notice has one line.
+    if (delete_record_refused(directory_recover(init_path))) {
         result.status = ChangeStatus::kFailed;
-        result.reason = std::move(problem);
+        result.reason = std::string(kDeleteRecordName) + " is damaged (--check)";
         return result;
     }
 

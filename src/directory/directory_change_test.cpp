@@ -231,7 +231,9 @@ TEST_F(SharedFolder, ADamagedRecordIsKeptAndRefusedNamingWhatIsWrong) {
         EXPECT_EQ(dir.read(kDeleteRecordName), row.text) << "kept as it was";
         EXPECT_EQ(dir.read("file0001"), "ad of Board 002") << "nothing renamed";
         EXPECT_EQ(dir.read("file0002"), "ad of Board 002");
-        EXPECT_EQ(change(ChangeKind::kAdd, -1, "New").status, ChangeStatus::kFailed);
+        const ChangeResult refused = change(ChangeKind::kAdd, -1, "New");
+        EXPECT_EQ(refused.status, ChangeStatus::kFailed);
+        EXPECT_EQ(refused.reason, ".dialboard.delete is damaged (--check)");
         EXPECT_EQ(on_disk().records.size(), 3u);
     }
     // The same record whole is acted on.
