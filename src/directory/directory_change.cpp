@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -394,27 +395,33 @@ AdvertisementPlaces advertisement_places(const std::string& init_path, int count
                             " boards before the delete, init holds " + std::to_string(count));
         return places;
     }
-    // Where the renames stopped, found as the completion finds it: the aside
-    // goes first, then later boards move down in order, so the boards moved
-    // are those before the first whose new name is still free.
+    // The completion played on names alone: `now[name]` is the file that
+    // will be at `name` once it is done. The same steps as
+    // move_advertisements, so a reader shows what the completion will leave.
     places.pending = true;
-    const bool aside_done = r.aside.empty() || exists_at(folder.fd, r.aside) ||
-                            !exists_at(folder.fd, advertisement_file(r.index));
-    bool moving = !aside_done;
+    std::map<std::string, std::string> now;
+    for (int i = 0; i < r.count; i++)
+        if (exists_at(folder.fd, advertisement_file(i)))
+            now[advertisement_file(i)] = advertisement_file(i);
+    const std::string deleted = advertisement_file(r.index);
+    if (!r.aside.empty() && !exists_at(folder.fd, r.aside) && now.count(deleted)) {
+        now[r.aside] = now[deleted];
+        now.erase(deleted);
+    }
+    bool moving = false;
+    for (int i = r.index + 1; i < r.count; i++) {
+        if (!r.has[static_cast<size_t>(i)]) continue;
+        const std::string from = advertisement_file(i), to = advertisement_file(i - 1);
+        if (!moving && now.count(to)) continue;
+        moving = true;
+        if (now.count(to) || !now.count(from)) continue;  // a rename that fails
+        now[to] = now[from];
+        now.erase(from);
+    }
     places.files.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; i++) {
-        if (i < r.index) {
-            places.files[static_cast<size_t>(i)] = advertisement_file(i);
-            continue;
-        }
-        const int was = i + 1;  // the board's number before the delete
-        if (!r.has[static_cast<size_t>(was)]) continue;
-        if (!moving && exists_at(folder.fd, advertisement_file(i))) {
-            places.files[static_cast<size_t>(i)] = advertisement_file(i);
-            continue;
-        }
-        moving = true;
-        places.files[static_cast<size_t>(i)] = advertisement_file(was);
+        const auto there = now.find(advertisement_file(i));
+        if (there != now.end()) places.files[static_cast<size_t>(i)] = there->second;
     }
     return places;
 }

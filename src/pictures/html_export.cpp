@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "console/ansi.h"
@@ -95,26 +96,33 @@ void row_html(const Cell* row, std::string& html) {
 
 // An advertisement drawn as the program shows it, turned into HTML row by
 // row as rows scroll off the screen: only the screen is held, whatever the
-// file's length. Blank rows are held back as a count until something
-// follows them, so that those at the end are dropped as on a canvas.
+// file's length. Rows with nothing to show are held back until something
+// follows them, so that those at the end are dropped as on a canvas; they
+// are held as runs of the same row, as a text's blank lines come.
 struct AdvertisementHtml {
     std::string& out;
-    size_t blank_rows = 0;
+    std::vector<std::pair<std::string, size_t>> held;  // a row's markup, how many times
     bool any = false;
 
     void row(const Cell (&cells)[kScreenCols]) {
         const bool blank = std::all_of(std::begin(cells), std::end(cells), [](const Cell& c) {
             return cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
         });
+        std::string html;
+        row_html(cells, html);
         if (blank) {
-            blank_rows++;
+            if (!held.empty() && held.back().first == html)
+                held.back().second++;
+            else
+                held.emplace_back(std::move(html), 1);
             return;
         }
         if (!any) out += "<pre class=\"advertisement\">";
         any = true;
-        out.append(blank_rows, '\n');
-        blank_rows = 0;
-        row_html(cells, out);
+        for (const auto& [markup, times] : held)
+            for (size_t i = 0; i < times; i++) out += markup;
+        held.clear();
+        out += html;
     }
 };
 
@@ -156,7 +164,7 @@ bool advertisement_html(const std::string& file, std::string& out) {
     if (!r.file) return false;
     auto screen = std::make_unique<Screen>();  // a few kilobytes
     screen_clear(*screen, kPlainAttr);
-    AdvertisementHtml html{out};
+    AdvertisementHtml html{out, {}, false};
     screen->scrolled = [](void* context, const Cell(&row)[kScreenCols]) {
         static_cast<AdvertisementHtml*>(context)->row(row);
     };
