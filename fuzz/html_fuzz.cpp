@@ -63,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Canvas canvas;
     FUZZ_CHECK(advertisement_canvas(file, canvas), "the advertisement did not open");
     check_markup(html_export_canvas(canvas), canvas.rows.size());
+    std::string streamed;
+    FUZZ_CHECK(html_export_advertisement(file, streamed),
+               "the advertisement did not open to stream");
+    FUZZ_CHECK(
+        streamed == "<pre class=\"advertisement\">" + html_export_canvas(canvas) + "</pre>\n",
+        "streamed row by row, the page differs from the canvas's");
 
     PsfFont font;
     if (psf_parse(std::vector<uint8_t>(data, data + size), font).empty()) {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// The most a text file (intro, page file, advertisement) gives; the rest
@@ -22,6 +24,10 @@ inline constexpr size_t kTextFileCap = 16u << 20;
 /// ENODEV for a FIFO, device or socket, or what open(2) said.
 int data_file_open(const char* path);
 
+/// data_file_open for `name` in the folder open as `dfd`. Without `follow`
+/// a symbolic link is refused (ELOOP) rather than followed.
+int data_file_open_at(int dfd, const char* name, bool follow = true);
+
 /// Reads from `fd` into `bytes` (replacing them) until the end or `cap`
 /// bytes. `more` says whether the file goes on past the cap. Returns 0, or
 /// the errno of a failed read, with what was read before it kept.
@@ -33,3 +39,16 @@ std::FILE* data_file_fopen(const char* path);
 /// Why a data file did not open, in a few words: "not a regular file" for
 /// ENODEV, as data_file_open gives it, strerror otherwise.
 const char* data_file_error(int err);
+
+/// True for the bytes a message or a log line never carries raw: the C0
+/// controls, DEL and the C1 controls, which a terminal acts on.
+inline constexpr bool byte_is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+}
+
+/// Text from a file or a caller as a message may quote it: each control
+/// byte (byte_is_control) as \xNN and a backslash as \\, the rest as it is.
+/// With `utf8` the text is taken as UTF-8: its characters are kept but the
+/// C1 controls (U+0080-U+009F), whose bytes are escaped, and any byte that
+/// is not part of a whole character is escaped too.
+std::string escaped_text(std::string_view bytes, bool utf8 = false);

@@ -366,6 +366,16 @@ int con_read_key() {
     }
 }
 
+void con_watch_input(int timeout_ms) {
+    const long n = read_input(timeout_ms);
+    if (n == kReadSignal) con_flush();
+    // The caller hung up: the session ends here as it would at a key wait.
+    if (n == kReadEnd) {
+        leave_terminal();
+        finish(0, true);
+    }
+}
+
 int con_wait_key() {
     const int key = con_read_key();
     if (key == 0) con_read_key();

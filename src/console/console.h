@@ -132,6 +132,12 @@ int con_read_key();
 /// the next screen. Returns the key's code (0 for an extended key).
 int con_wait_key();
 
+/// Waits up to `timeout_ms` for input, keeping what comes for the next
+/// key read, and ends the program as a hang-up when the input has ended.
+/// For waits on something other than the caller (another node's lock), so
+/// that a caller who hangs up meanwhile is let go at once.
+void con_watch_input(int timeout_ms);
+
 // ---- the standard-output text path -------------------------------------
 
 /// Starts a new text (introduction, advertisement): the path's attribute

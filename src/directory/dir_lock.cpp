@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +15,12 @@ namespace {
 // enough that a quick change on another node goes unnoticed.
 constexpr int kQuietTries = 25;
 constexpr long kTryPauseNs = 10'000'000;  // 10 ms
+// How often a long wait tries the lock again.
+constexpr int kWatchMs = 50;
 
 }  // namespace
+
+void (*dir_lock_wait_hook)(int timeout_ms) = nullptr;
 
 DirLock::DirLock(DirLock&& other) noexcept : fd(other.fd), problem(std::move(other.problem)) {
     other.fd = -1;
@@ -48,14 +53,23 @@ namespace {
 // -1 with the reason in `problem`.
 int open_lock_file(const std::string& init_path, std::string& problem, bool create = true) {
     const std::string path = lock_path_for(init_path);
-    int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // O_NONBLOCK: a FIFO put there must not hold the open (a read-only one
+    // would wait for a writer for ever); only a regular file is used.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | kFlags, 0666);
     // A lock file someone else made may be read-only to us; flock works on
     // any descriptor.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    }
-    if (fd < 0)
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) {
         problem = std::string("the lock file cannot be made (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        problem = "the lock file " + path + " is not a regular file";
+        return -1;
+    }
     return fd;
 }
 
@@ -88,8 +102,15 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
             continue;
         }
         if (waiting) waiting();
-        while (flock(fd, op) != 0 && errno == EINTR) {
+        if (!dir_lock_wait_hook) {
+            while (flock(fd, op) != 0 && errno == EINTR) {
+            }
+            break;
         }
+        // Tried again now and then, the hook watching meanwhile (a caller
+        // who hangs up is let go rather than kept until the lock frees).
+        while (flock(fd, op | LOCK_NB) != 0 && (errno == EINTR || errno == EWOULDBLOCK))
+            dir_lock_wait_hook(kWatchMs);
         break;
     }
     lock.fd = fd;

@@ -41,5 +41,10 @@ std::string lock_path_for(const std::string& init_path);
 DirLock dir_lock(const std::string& init_path, LockMode mode,
                  const std::function<void()>& waiting = nullptr, bool create = true);
 
+/// Called over and over while a lock is waited for past the notice, to wait
+/// up to `timeout_ms` and see to anything else meanwhile; null: the wait
+/// blocks in flock(2). The program's sessions watch the caller's line here.
+extern void (*dir_lock_wait_hook)(int timeout_ms);
+
 /// Why the folder's lock cannot be had ("" when it can), without taking it.
 std::string dir_lock_problem(const std::string& init_path);

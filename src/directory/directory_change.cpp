@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "base/data_file.h"
 #include "base/strings.h"
 #include "directory/dir_lock.h"
 
@@ -125,37 +128,71 @@ std::string encode(const DeleteRecord& r) {
     return text + "\nend\n";
 }
 
-std::optional<DeleteRecord> decode(const std::string& text) {
+bool all_digits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The record as we write it, or what is wrong with it in a few words. The
+// record is written whole or not at all, so any other text is damage: it is
+// never guessed at.
+std::string decode(const std::string& text, DeleteRecord& r) {
+    if (text.empty()) return "it is empty";
     std::vector<std::string> lines;
     size_t at = 0;
     for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(text.substr(at, nl - at));
-    if (lines.size() != 6 || lines[0] != kRecordHeading || lines[5] != "end") return std::nullopt;
-    DeleteRecord r;
-    try {
-        r.index = std::stoi(lines[1]);
-        r.count = std::stoi(lines[2]);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    if (at != text.size()) lines.push_back(text.substr(at));
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].find('\r') != std::string::npos)
+            return "line " + std::to_string(i + 1) + " ends in a carriage return";
+    if (lines[0] != kRecordHeading)
+        return "its first line is not \"" + std::string(kRecordHeading) + "\"";
+    if (lines.size() < 6 || lines[5] != "end") return "it has no \"end\" line: it is cut short";
+    if (lines.size() > 6) return "there is more after its \"end\" line";
+    if (at != text.size()) return "its \"end\" line has no line end: it is cut short";
+    if (!all_digits(lines[1])) return "line 2, the board deleted, is not a number";
+    if (!all_digits(lines[2])) return "line 3, the count of boards, is not a number";
+    r.index = std::stoi(lines[1]);
+    r.count = std::stoi(lines[2]);
+    if (r.count < 2 || r.count > kMaxRecords)
+        return "line 3 counts " + lines[2] + " boards, not 2 to " + std::to_string(kMaxRecords);
+    if (r.index >= r.count) return "line 2 deletes board " + lines[1] + " of " + lines[2];
+    if (lines[4].size() != static_cast<size_t>(r.count) ||
+        lines[4].find_first_not_of("01") != std::string::npos)
+        return "line 5 is not " + lines[2] + " marks 0 or 1";
+    // The aside name is one we would choose: beside the file, of the board
+    // deleted, never elsewhere.
+    if (lines[3] != "-") {
+        const std::string deleted = advertisement_file(r.index) + ".deleted";
+        const std::string& aside = lines[3];
+        const bool ours =
+            aside == deleted || (aside.compare(0, deleted.size() + 1, deleted + ".") == 0 &&
+                                 all_digits(aside.substr(deleted.size() + 1)));
+        if (!ours)
+            return "line 4 is not a name board " + lines[1] + "'s advertisement is put aside as";
+        if (lines[4][static_cast<size_t>(r.index)] != '1')
+            return "line 4 puts aside an advertisement line 5 says board " + lines[1] + " has not";
+        r.aside = aside;
+    } else if (lines[4][static_cast<size_t>(r.index)] == '1') {
+        return "line 4 puts nothing aside, yet line 5 says board " + lines[1] +
+               " has an advertisement";
     }
-    if (r.count < 2 || r.count > kMaxRecords || r.index < 0 || r.index >= r.count)
-        return std::nullopt;
-    if (lines[4].size() != static_cast<size_t>(r.count)) return std::nullopt;
-    if (lines[3] != "-") r.aside = lines[3];
-    // The aside name is one we would choose: beside the file, never elsewhere.
-    const std::string deleted = advertisement_file(r.index) + ".deleted";
-    if (!r.aside.empty() && (r.aside.compare(0, deleted.size(), deleted) != 0 ||
-                             r.aside.find('/') != std::string::npos))
-        return std::nullopt;
     for (char c : lines[4]) r.has.push_back(c == '1' ? 1 : 0);
-    return r;
+    return "";
 }
+
+// Written to a temporary name, flushed and renamed into place: a record is
+// on disk whole or not at all, so one that does not read is damaged.
+constexpr const char* kRecordTemp = ".dialboard.delete.new";
 
 // Writes the record and flushes it and its folder entry: it must be on disk
 // before init is replaced. Returns 0, or an errno.
 int write_record(int dfd, const DeleteRecord& r) {
     const std::string text = encode(r);
-    const int fd = openat(dfd, kDeleteRecordName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    unlinkat(dfd, kRecordTemp, 0);
+    const int fd =
+        openat(dfd, kRecordTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
     int err = 0;
     for (size_t done = 0; done < text.size() && err == 0;) {
@@ -167,27 +204,55 @@ int write_record(int dfd, const DeleteRecord& r) {
         if (errno != EINTR) err = errno;
     }
     close(fd);
+    if (err == 0 && renameat(dfd, kRecordTemp, dfd, kDeleteRecordName) != 0) err = errno;
     if (err != 0) {
-        unlinkat(dfd, kDeleteRecordName, 0);
+        unlinkat(dfd, kRecordTemp, 0);
         return err;
     }
     sync_folder(dfd);
     return 0;
 }
 
-std::optional<DeleteRecord> read_record(int dfd) {
-    const int fd = openat(dfd, kDeleteRecordName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
+// The delete record of the folder: none, whole, or damaged / unreadable
+// (`problem` says how).
+struct RecordRead {
+    bool present = false;
+    std::string problem;
+    DeleteRecord record;
+};
+
+RecordRead read_record(int dfd) {
+    RecordRead out;
+    struct stat st;
+    if (fstatat(dfd, kDeleteRecordName, &st, AT_SYMLINK_NOFOLLOW) != 0) return out;
+    out.present = true;
+    // Never followed: we write a regular file there, and a link to a FIFO or
+    // a device must neither block us nor feed us for ever.
+    const int fd = data_file_open_at(dfd, kDeleteRecordName, false);
+    if (fd < 0) {
+        out.problem = errno == ELOOP ? "it is a symbolic link" : data_file_error(errno);
+        return out;
     }
+    // The longest record we write: the heading, two numbers, the aside and
+    // a mark per board.
+    constexpr size_t kCap = kMaxRecords + 256;
+    std::vector<uint8_t> bytes;
+    bool more = false;
+    const int err = data_file_read(fd, kCap, bytes, more);
     close(fd);
-    return decode(text);
+    if (err != 0)
+        out.problem = std::string("it does not read: ") + std::strerror(err);
+    else if (more)
+        out.problem = "it is larger than any record written";
+    else
+        out.problem = decode(std::string(bytes.begin(), bytes.end()), out.record);
+    return out;
+}
+
+std::string damaged_message(const std::string& problem) {
+    return std::string(kDeleteRecordName) + " cannot be used: " + problem +
+           ". It records a delete that a killed copy did not finish; it is kept and no "
+           "advertisement is renamed. Put the advertisements right by hand, then remove it.";
 }
 
 // Moves the deleted board's advertisement aside and every later board's
@@ -271,20 +336,94 @@ bool directory_reload_if_changed(const std::string& init_path, Directory& dir,
 std::string directory_recover(const std::string& init_path) {
     const Folder folder(init_path);
     if (folder.fd < 0) return "";
-    const std::optional<DeleteRecord> r = read_record(folder.fd);
-    if (!exists_at(folder.fd, kDeleteRecordName)) return "";
+    unlinkat(folder.fd, kRecordTemp, 0);  // a record a kill cut short was never in place
+    const RecordRead read = read_record(folder.fd);
+    if (!read.present) return "";
+    if (!read.problem.empty()) return damaged_message(read.problem);
+    const DeleteRecord& r = read.record;
     Directory now;
-    const bool readable = directory_read(init_path, now).status != LoadStatus::kMissing;
+    if (directory_read(init_path, now).status == LoadStatus::kMissing) return "";
+    const int count = static_cast<int>(now.records.size());
     std::string problem;
-    // Only a whole record of a delete that reached init is acted on; any
-    // other (a crash before init was replaced) is dropped as it stands.
-    if (r && readable && static_cast<int>(now.records.size()) == r->count - 1) {
-        finish_delete(folder.fd, *r, problem);
-    } else {
+    if (count == r.count - 1) {
+        finish_delete(folder.fd, r, problem);
+    } else if (count == r.count) {
+        // Killed before init was replaced: nothing was deleted or renamed.
         unlinkat(folder.fd, kDeleteRecordName, 0);
         sync_folder(folder.fd);
+    } else {
+        return damaged_message("it counts " + std::to_string(r.count) +
+                               " boards before the delete, init holds " + std::to_string(count));
     }
     return problem;
+}
+
+bool delete_record_refused(const std::string& problem) {
+    return problem.compare(0, std::strlen(kDeleteRecordName), kDeleteRecordName) == 0;
+}
+
+std::string delete_record_problem(const std::string& init_path) {
+    return advertisement_places(init_path, -1).problem;
+}
+
+AdvertisementPlaces advertisement_places(const std::string& init_path, int count) {
+    AdvertisementPlaces places;
+    const Folder folder(init_path);
+    if (folder.fd < 0) return places;
+    const RecordRead read = read_record(folder.fd);
+    if (!read.present) return places;
+    if (!read.problem.empty()) {
+        places.problem = damaged_message(read.problem);
+        return places;
+    }
+    const DeleteRecord& r = read.record;
+    if (count < 0) {
+        Directory now;
+        if (directory_read(init_path, now).status == LoadStatus::kMissing) return places;
+        count = static_cast<int>(now.records.size());
+    }
+    if (count == r.count) return places;  // init never changed: each file is its board's
+    if (count != r.count - 1) {
+        places.problem =
+            damaged_message("it counts " + std::to_string(r.count) +
+                            " boards before the delete, init holds " + std::to_string(count));
+        return places;
+    }
+    // The completion played on names alone: `now[name]` is the file that
+    // will be at `name` once it is done. The same steps as
+    // move_advertisements, so a reader shows what the completion will leave.
+    places.pending = true;
+    std::map<std::string, std::string> now;
+    for (int i = 0; i < r.count; i++)
+        if (exists_at(folder.fd, advertisement_file(i)))
+            now[advertisement_file(i)] = advertisement_file(i);
+    const std::string deleted = advertisement_file(r.index);
+    if (!r.aside.empty() && !exists_at(folder.fd, r.aside) && now.count(deleted)) {
+        now[r.aside] = now[deleted];
+        now.erase(deleted);
+    }
+    bool moving = false;
+    for (int i = r.index + 1; i < r.count; i++) {
+        if (!r.has[static_cast<size_t>(i)]) continue;
+        const std::string from = advertisement_file(i), to = advertisement_file(i - 1);
+        if (!moving && now.count(to)) continue;
+        moving = true;
+        if (now.count(to) || !now.count(from)) continue;  // a rename that fails
+        now[to] = now[from];
+        now.erase(from);
+    }
+    places.files.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) {
+        const auto there = now.find(advertisement_file(i));
+        if (there != now.end()) places.files[static_cast<size_t>(i)] = there->second;
+    }
+    return places;
+}
+
+std::string advertisement_place(const AdvertisementPlaces& places, int record) {
+    if (places.pending && record >= 0 && record < static_cast<int>(places.files.size()))
+        return places.files[static_cast<size_t>(record)];
+    return advertisement_file(record);
 }
 
 ChangeResult directory_change(const std::string& init_path, Directory& dir, DirectoryStamp& stamp,
@@ -297,8 +436,14 @@ ChangeResult directory_change(const std::string& init_path, Directory& dir, Dire
         return result;
     }
     const SignalHold hold;
-    // A copy that crashed in a delete left work for whoever comes next.
-    directory_recover(init_path);
+    // A copy that crashed in a delete left work for whoever comes next; a
+    // record that cannot be trusted stops every change until it is seen to.
+    // The whole story is --check's; the editor's notice has one line.
+    if (delete_record_refused(directory_recover(init_path))) {
+        result.status = ChangeStatus::kFailed;
+        result.reason = std::string(kDeleteRecordName) + " is damaged (--check)";
+        return result;
+    }
 
     Directory fresh;
     const DirectoryStamp fresh_stamp = directory_stamp(init_path);

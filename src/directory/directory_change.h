@@ -11,10 +11,10 @@
 //   COUNT                 the number of boards before the delete
 //   ASIDE                 where fileINDEX goes aside, or "-" when it had none
 //   HAS                   COUNT characters '0' or '1': board i had an advertisement
-//   end                   written last: a record without it was never acted on
+//   end                   the record's last line
 //
-// It is written and flushed before `init` is replaced and removed after
-// the last rename.
+// It is written whole to a temporary name, flushed and renamed into place
+// before `init` is replaced, and removed after the last rename.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "directory/directory.h"
 
@@ -89,8 +90,34 @@ ChangeResult directory_change(const std::string& init_path, Directory& dir, Dire
 
 /// Completes a delete that a crash interrupted, if the delete record says
 /// there is one; the renames are safe to repeat. Call under the exclusive
-/// lock. Returns renames that failed, or "".
+/// lock. Returns renames that failed, or "". A record that is damaged or
+/// does not read (or does not fit init) is kept and nothing is renamed; the
+/// message then starts with the record's name and says what is wrong.
 std::string directory_recover(const std::string& init_path);
+
+/// True when `problem`, from directory_recover, is a record refused.
+bool delete_record_refused(const std::string& problem);
+
+/// What is wrong with the delete record, as directory_recover would say it,
+/// or "" when there is none or it is whole. Reads only.
+std::string delete_record_problem(const std::string& init_path);
+
+/// Where each board's advertisement is now. While a delete a killed copy
+/// left waits to be completed, board i's file may still carry its number
+/// from before the delete; this is worked out from the record and the
+/// files there, without changing anything. Call under the folder's lock.
+struct AdvertisementPlaces {
+    std::string problem;             ///< as delete_record_problem
+    bool pending = false;            ///< a delete waits to be completed
+    std::vector<std::string> files;  ///< pending: each board's file, "" for none
+};
+
+/// `count`: the boards init holds, or -1 to read it.
+AdvertisementPlaces advertisement_places(const std::string& init_path, int count);
+
+/// Board `record`'s advertisement file by `places`: advertisement_file()
+/// unless a delete is pending; "" when the board has none.
+std::string advertisement_place(const AdvertisementPlaces& places, int record);
 
 /// Removes the temporary files killed saves of `init_path` left behind
 /// (init.saving-XXXXXX), and nothing else. Call under the exclusive lock.

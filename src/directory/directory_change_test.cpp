@@ -188,17 +188,121 @@ TEST_F(SharedFolder, ADeleteKilledAtAnyStepIsCompletedAtTheNextStart) {
 
 TEST_F(SharedFolder, ARecordOfADeleteThatNeverReachedInitIsDropped) {
     make(3);
-    // A record without its last line, one whose count init does not match,
-    // and one that would put a file outside the folder: none may move a file.
-    for (const std::string& text :
-         {std::string("dialboard delete\n0\n4\nfile0000.deleted\n1111\n"),
-          std::string("dialboard delete\n0\n3\nfile0000.deleted\n111\nend\n"),
-          std::string("dialboard delete\n0\n4\n../outside\n1111\nend\n")}) {
-        dir.write(kDeleteRecordName, text);
-        EXPECT_EQ(directory_recover("init"), "");
-        EXPECT_EQ(dir.read(kDeleteRecordName), "<missing>");
-        expect_own_advertisements();
+    dir.write(kDeleteRecordName, "dialboard delete\n0\n3\nfile0000.deleted\n111\nend\n");
+    EXPECT_EQ(directory_recover("init"), "");
+    EXPECT_EQ(dir.read(kDeleteRecordName), "<missing>");
+    expect_own_advertisements();
+}
+
+TEST_F(SharedFolder, ADamagedRecordIsKeptAndRefusedNamingWhatIsWrong) {
+    // init holds 3 boards: each record below would be a delete of one of 4.
+    const std::string whole = "dialboard delete\n1\n4\nfile0001.deleted\n1111\nend\n";
+    struct Row {
+        const char* text;
+        const char* says;
+    } rows[] = {
+        {"dialboard delete\n1\n4\nfile0001.del", "cut short"},
+        {"dialboard delete\n1\n4\nfile0001.deleted\n1111\n", "no \"end\""},
+        {"dialboard delete\n4\n4\nfile0004.deleted\n1111\nend\n", "deletes board 4 of 4"},
+        {"dialboard delete\n-1\n4\n-\n1111\nend\n", "not a number"},
+        {"dialboard delete\n1\n99999999\n-\n1111\nend\n", "counts 99999999 boards"},
+        {"\x7f"
+         "ELF\x02\x01\x01 garbage\n",
+         "first line"},
+        {"", "empty"},
+        {"dialboard delete\r\n1\r\n4\r\nfile0001.deleted\r\n1111\r\nend\r\n", "carriage return"},
+        {"dialboard delete\n1\n4\nfile0001.deleted\n1111\nend\njunk\n", "after its \"end\""},
+        {"dialboard delete\n1\n4\n../file0001.deleted\n1111\nend\n", "line 4"},
+        {"dialboard delete\n1\n4\nfile0002.deleted\n1111\nend\n", "line 4"},
+        {"dialboard delete\n1\n4\nfile0001.deleted.x\n1111\nend\n", "line 4"},
+        {"dialboard delete\n1\n5\nfile0001.deleted\n11111\nend\n", "init holds 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
+        make(3);
+        dir.write("file0001", "ad of Board 002");  // as if board 1 of 4 were deleted
+        dir.write(kDeleteRecordName, row.text);
+        for (const std::string& said : {directory_recover("init"), delete_record_problem("init"),
+                                        advertisement_places("init", 3).problem}) {
+            EXPECT_EQ(said.find(kDeleteRecordName), 0u) << said;
+            EXPECT_NE(said.find(row.says), std::string::npos) << said;
+            EXPECT_TRUE(delete_record_refused(said));
+        }
+        EXPECT_EQ(dir.read(kDeleteRecordName), row.text) << "kept as it was";
+        EXPECT_EQ(dir.read("file0001"), "ad of Board 002") << "nothing renamed";
+        EXPECT_EQ(dir.read("file0002"), "ad of Board 002");
+        const ChangeResult refused = change(ChangeKind::kAdd, -1, "New");
+        EXPECT_EQ(refused.status, ChangeStatus::kFailed);
+        EXPECT_EQ(refused.reason, ".dialboard.delete is damaged (--check)");
+        EXPECT_EQ(on_disk().records.size(), 3u);
     }
+    // The same record whole is acted on.
+    make(3);
+    dir.write("file0001", "ad of Board 001");
+    std::filesystem::remove("file0003");
+    for (int i = 1; i < 3; i++) dir.write(advertisement_file(i + 1), "ad of " + fixture_name(i));
+    dir.write(kDeleteRecordName, whole);
+    EXPECT_EQ(directory_recover("init"), "");
+    EXPECT_EQ(dir.read("file0001.deleted"), "ad of Board 001");
+    expect_own_advertisements();
+}
+
+TEST_F(SharedFolder, SpecialFilesAsTheRecordNeitherBlockNorFeedForEver) {
+    make(3);
+    struct Row {
+        const char* note;
+        std::function<void()> plant;
+    } rows[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo(kDeleteRecordName, 0644), 0); }},
+        {"a link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", kDeleteRecordName), 0); }},
+        {"a sparse file of 3 GiB",
+         [] {
+             const int fd = open(kDeleteRecordName, O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+             close(fd);
+         }},
+        {"a folder", [] { ASSERT_EQ(mkdir(kDeleteRecordName, 0755), 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        row.plant();
+        const std::string said = directory_recover("init");
+        EXPECT_TRUE(delete_record_refused(said)) << said;
+        struct stat st;
+        EXPECT_EQ(lstat(kDeleteRecordName, &st), 0) << "kept";
+        std::filesystem::remove(kDeleteRecordName);
+    }
+}
+
+TEST_F(SharedFolder, APendingDeleteIsReadAsEachBoardsOwnAdvertisement) {
+    // A delete of board 1 of 7 killed after the aside and the first rename:
+    // boards 2 and 4 (before the delete) had none, board 3 has moved down,
+    // boards 5 and 6 have not.
+    make(6);
+    for (int i = 0; i < 7; i++) std::filesystem::remove(advertisement_file(i));
+    dir.write("file0000", "ad of A");
+    dir.write("file0001.deleted", "ad of the deleted");
+    dir.write("file0002", "ad of C");
+    dir.write("file0005", "ad of E");
+    dir.write("file0006", "ad of F");
+    dir.write(kDeleteRecordName, "dialboard delete\n1\n7\nfile0001.deleted\n1101011\nend\n");
+    const AdvertisementPlaces places = advertisement_places("init", 6);
+    EXPECT_EQ(places.problem, "");
+    EXPECT_TRUE(places.pending);
+    const std::vector<std::string> want = {"ad of A",   "<missing>", "ad of C",
+                                           "<missing>", "ad of E",   "ad of F"};
+    for (int i = 0; i < 6; i++) {
+        const std::string file = advertisement_place(places, i);
+        EXPECT_EQ(file.empty() ? "<missing>" : dir.read(file), want[static_cast<size_t>(i)])
+            << "board " << i;
+    }
+    EXPECT_EQ(dir.read(kDeleteRecordName).substr(0, 16), "dialboard delete") << "only read";
+    // Completed, each file carries its board's number.
+    EXPECT_EQ(directory_recover("init"), "");
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(dir.read(advertisement_file(i)), want[static_cast<size_t>(i)]) << "board " << i;
+    EXPECT_FALSE(advertisement_places("init", 6).pending);
 }
 
 TEST_F(SharedFolder, StaleTemporariesOfTheSaveAndNothingElseAreRemoved) {
@@ -285,6 +389,23 @@ TEST_F(SharedFolder, ALockHeldElsewhereIsWaitedForAfterSayingSo) {
     });
     EXPECT_TRUE(waited);
     EXPECT_TRUE(lock.held());
+}
+
+TEST_F(SharedFolder, ALockFileThatIsAFifoIsRefusedAtOnce) {
+    make(1);
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+    ASSERT_EQ(mkfifo(kLockFileName, 0444), 0);
+    // Another user's node cannot open it for writing and falls back to
+    // reading, which for a FIFO would wait for a writer for ever.
+    const int status = as_plain_user([] {
+        const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
+        if (lock.held()) return 1;
+        if (lock.problem.find("not a regular file") == std::string::npos) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    const DirLock mine = dir_lock("init", LockMode::kExclusive);
+    EXPECT_FALSE(mine.held());
 }
 
 TEST_F(SharedFolder, ViewsNoticeAnotherCopysSave) {

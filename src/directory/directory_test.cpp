@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/data_file.h"
 #include "init_image.h"
 
 namespace {
@@ -583,6 +584,28 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
         EXPECT_EQ(directory_read(path, again).status, LoadStatus::kOk);
         EXPECT_EQ(again.records.size(), back.records.size());
     }
+}
+
+TEST(EscapedText, ControlBytesAreShownNeverSent) {
+    const struct {
+        std::string in;
+        bool utf8;
+        std::string out;
+    } rows[] = {
+        {"plain \xc7 CP437", false, "plain \xc7 CP437"},
+        {"\x1b]0;PWNED\x07\x1b[2J", false, "\\x1b]0;PWNED\\x07\\x1b[2J"},
+        {std::string("a\0b\x7f\\", 5), false, "a\\x00b\\x7f\\\\"},
+        {"\x85\x9b\x80\x9f\xa0", false, "\\x85\\x9b\\x80\\x9f\xa0"},
+        // As UTF-8: characters kept, C1 controls and stray bytes escaped.
+        {"caf\xc3\xa9 \xc3\x80 \xe2\x94\x80", true, "caf\xc3\xa9 \xc3\x80 \xe2\x94\x80"},
+        {"\xc2\x9b"
+         "2J \xc2\x85 \x9b \xc3",
+         true,
+         "\\xc2\\x9b"
+         "2J \\xc2\\x85 \\x9b \\xc3"},
+        {"\x1b[31m", true, "\\x1b[31m"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(escaped_text(r.in, r.utf8), r.out) << r.in;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "door/dropfile.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,9 +12,14 @@
 #include <sstream>
 #include <vector>
 
+#include "base/data_file.h"
 #include "base/strings.h"
 
 namespace {
+
+// What is read of a drop file at most; a line of a few megabytes is still
+// reported as the line it is.
+constexpr size_t kLargestFile = 4u << 20;
 
 // Splits on LF, dropping a CR before it: drop files come from DOS-born
 // packages as often as from Unix ones.
@@ -36,6 +44,8 @@ bool leading_number(const std::string& s, long& value, bool whole) {
     return !whole || p == end;
 }
 
+constexpr size_t kLongestLine = 1024;
+
 struct Reader {
     const std::string& name;
     const std::vector<std::string>& lines;
@@ -47,6 +57,10 @@ struct Reader {
     }
     bool text(size_t line, const char* what, std::string& out) {
         if (line > lines.size()) return fail(line, std::string("missing (") + what + ")");
+        // No field of a drop file is near this long: a file of another kind.
+        if (lines[line - 1].size() > kLongestLine)
+            return fail(line, std::string(what) + " is " + std::to_string(lines[line - 1].size()) +
+                                  " bytes long, more than any drop file holds");
         out = trimmed(lines[line - 1]);
         return true;
     }
@@ -54,7 +68,7 @@ struct Reader {
         std::string t;
         if (!text(line, what, t)) return false;
         if (!leading_number(t, out, whole))
-            return fail(line, std::string(what) + " '" + t + "' is not a number");
+            return fail(line, std::string(what) + " '" + escaped_text(t) + "' is not a number");
         if (out < low || out > high)
             return fail(line, std::string(what) + " " + std::to_string(out) + " is out of range");
         return true;
@@ -72,8 +86,13 @@ constexpr long kMaxMinutes = 24L * 60 * 366;
 bool read_door32(Reader& r, DropFile& d) {
     long emulation = 0;
     long record = 0;
-    return r.number(1, "comm type", 0, 2, d.comm_type) &&
-           r.number(2, "handle", 0, 1 << 20, d.handle) &&
+    long comm = 0;
+    if (!r.number(1, "comm type", 0, 1L << 30, comm)) return false;
+    if (comm > 2)
+        return r.fail(1, "comm type " + std::to_string(comm) +
+                             " is none of 0 (local), 1 (serial) or 2 (telnet)");
+    d.comm_type = static_cast<int>(comm);
+    return r.number(2, "handle", 0, 1 << 20, d.handle) &&
            r.number(3, "baud", 0, 1L << 30, d.baud) && r.text(4, "BBS name", d.bbs_name) &&
            r.number(5, "user record", 0, 1L << 30, record) && r.text(6, "real name", d.real_name) &&
            r.text(7, "alias", d.alias) && r.number(8, "security level", 0, 1L << 30, d.security) &&
@@ -104,7 +123,7 @@ bool read_dorinfo(Reader& r, DropFile& d) {
 // DORINFO1.DEF with the BBS's name and two of its sysop's.
 bool looks_like_door32(const std::vector<std::string>& lines) {
     long v = 0;
-    return !lines.empty() && leading_number(lines[0], v, true) && v >= 0 && v <= 2 &&
+    return !lines.empty() && leading_number(lines[0], v, true) &&
            (lines.size() < 2 || leading_number(lines[1], v, true));
 }
 
@@ -113,7 +132,8 @@ bool looks_like_door32(const std::vector<std::string>& lines) {
 DropFileResult dropfile_parse(const std::string& name, const std::string& text) {
     DropFileResult result;
     const std::vector<std::string> lines = split_lines(text);
-    Reader r{name, lines, ""};
+    const std::string shown = escaped_text(name);
+    Reader r{shown, lines, ""};
     if (looks_like_door32(lines)) {
         result.drop.format = DropFormat::kDoor32;
         result.ok = read_door32(r, result.drop);
@@ -129,25 +149,44 @@ DropFileResult dropfile_parse(const std::string& name, const std::string& text) 
 
 DropFileResult dropfile_read(const std::string& path) {
     DropFileResult result;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        result.error = path + ": " + std::strerror(errno);
+    const std::string shown = escaped_text(path);
+    // Through the data-file guard: a FIFO or a device must not hold the
+    // door at its start.
+    const int fd = data_file_open(path.c_str());
+    if (fd < 0) {
+        result.error = shown + ": " + data_file_error(errno);
         return result;
     }
-    std::string text;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 16))
-        text.append(buf, n);
-    const int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
+    std::vector<uint8_t> bytes;
+    bool more = false;
+    const int error = data_file_read(fd, kLargestFile, bytes, more);
+    close(fd);
     if (error != 0) {
-        result.error = path + ": " + std::strerror(error);
+        result.error = shown + ": " + std::strerror(error);
         return result;
     }
-    return dropfile_parse(path, text);
+    if (more) {
+        result.error = shown + ": larger than " + std::to_string(kLargestFile >> 20) +
+                       " MiB, more than any drop file holds";
+        return result;
+    }
+    return dropfile_parse(path, std::string(bytes.begin(), bytes.end()));
 }
 
 bool dropfile_handle_open(int fd) {
     return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+std::string dropfile_handle_problem(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return "is not open";
+    if (S_ISSOCK(st.st_mode)) return "";
+    // Anything else would take the session's bytes (a file, a pipe) or
+    // give none (a folder): never written to.
+    const char* what = S_ISREG(st.st_mode)    ? "a regular file"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe"
+                       : S_ISCHR(st.st_mode)  ? "a device"
+                                              : "not a socket";
+    return std::string("is ") + what + ", not the caller's socket";
 }

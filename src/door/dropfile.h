@@ -38,3 +38,8 @@ DropFileResult dropfile_read(const std::string& path);
 
 /// True when `fd` is an open descriptor.
 bool dropfile_handle_open(int fd);
+
+/// Why the telnet handle `fd` cannot be the caller's link ("is not open",
+/// "is a regular file, not the caller's socket", ...), or "" when it is an
+/// open socket.
+std::string dropfile_handle_problem(int fd);

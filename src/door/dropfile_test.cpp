@@ -1,7 +1,9 @@
 #include "door/dropfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures.h"
@@ -108,6 +110,12 @@ TEST(DropFile, FaultsNameTheFileAndTheLine) {
          "DROP line 5: baud 'fast' is not a number"},
         {"DORINFO1.DEF graphics mode wrong", lines(with(kDorinfo, 10, "x")),
          "DROP line 10: graphics mode 'x' is not a number"},
+        {"a comm type no DOOR32.SYS has", lines(with(kDoor32, 1, "9")),
+         "DROP line 1: comm type 9 is none of 0 (local), 1 (serial) or 2 (telnet)"},
+        {"a line of a megabyte", lines(with(kDoor32, 7, std::string(1 << 20, 'x'))),
+         "DROP line 7: alias is 1048576 bytes long, more than any drop file holds"},
+        {"control bytes quoted", lines(with(kDoor32, 9, "\x1b]0;X\x07\x9b")),
+         "DROP line 9: minutes left '\\x1b]0;X\\x07\\x9b' is not a number"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -125,6 +133,11 @@ TEST(DropFile, ReadsFromDiskAndNamesAFileThatIsNotThere) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error, "nowhere.sys: No such file or directory");
     EXPECT_FALSE(dropfile_read(".").ok);  // a directory is no drop file
+    // A FIFO or a device is refused at once, never waited on or read for ever.
+    ASSERT_EQ(mkfifo("fifo.sys", 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.sys"), 0);
+    for (const char* name : {"fifo.sys", "zero.sys"})
+        EXPECT_EQ(dropfile_read(name).error, std::string(name) + ": not a regular file");
 }
 
 TEST(DropFile, TellsAnOpenHandleFromAClosedOne) {
@@ -135,6 +148,28 @@ TEST(DropFile, TellsAnOpenHandleFromAClosedOne) {
     EXPECT_FALSE(dropfile_handle_open(sv[0]));
     EXPECT_FALSE(dropfile_handle_open(-1));
     close(sv[1]);
+}
+
+TEST(DropFile, OnlyASocketIsTakenAsTheCallersHandle) {
+    ScratchDir dir;
+    int sv[2], pipe_fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const int file = open("handle", O_RDWR | O_CREAT, 0644);
+    const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    const struct {
+        int fd;
+        const char* problem;
+    } rows[] = {
+        {sv[0], ""},
+        {file, "is a regular file, not the caller's socket"},
+        {pipe_fds[1], "is a pipe, not the caller's socket"},
+        {folder, "is a folder, not the caller's socket"},
+        {-1, "is not open"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(dropfile_handle_problem(r.fd), r.problem) << r.fd;
+    for (int fd : {sv[0], sv[1], pipe_fds[0], pipe_fds[1], file, folder}) close(fd);
+    EXPECT_EQ(dir.read("handle"), "");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <regex>
 #include <string_view>
 
+#include "base/data_file.h"
+
 namespace {
 
 // The line is built without allocating, so that it can be written from a
@@ -79,20 +81,25 @@ const char* end_name(SessionEnd end) {
         case SessionEnd::kTimeUp: return "time-up";
         case SessionEnd::kSignal: return "signal";
         case SessionEnd::kError: return "error";
+        case SessionEnd::kNoAnsi: return "no-ansi";
     }
     return "?";
 }
 
 // A name comes from the BBS's drop file: it is quoted, and nothing in it
-// can break the line or the quoting.
+// can break the line or the quoting, or act on a terminal the log is read
+// on: control bytes, C1 among them, are written as \xNN.
 void add_quoted(Line& line, const std::string& s) {
+    static const char kHex[] = "0123456789abcdef";
     line.add('"');
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
             line.add('\\');
             line.add(static_cast<char>(c));
-        } else if (c < 32 || c == 127) {
-            line.add('?');
+        } else if (byte_is_control(c)) {
+            line.add("\\x");
+            line.add(kHex[c >> 4]);
+            line.add(kHex[c & 15]);
         } else {
             line.add(static_cast<char>(c));
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class SessionEnd { kGoodbye, kHangUp, kIdle, kTimeUp, kSignal, kError };
+enum class SessionEnd { kGoodbye, kHangUp, kIdle, kTimeUp, kSignal, kError, kNoAnsi };
 
 struct SessionLog {
     std::string path;  ///< "": no log

@@ -14,13 +14,15 @@ TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
     EXPECT_EQ(session_log_line(log, kStart + 65),
               "2023-11-14T22:13:20Z 2023-11-14T22:14:25Z node=- user=- boards=- end=hang-up\n");
     log.node = 3;
-    log.user = "Jane \"JC\" Caller\r\n\x1b[2J";
+    log.user =
+        "Jane \"JC\" Caller\r\n\x1b[2J\x85\x9b"
+        "2J\x7f\x80\xa0";
     log.boards = {12, 40, 12};
     log.end = SessionEnd::kTimeUp;
-    EXPECT_EQ(
-        session_log_line(log, kStart),
-        "2023-11-14T22:13:20Z 2023-11-14T22:13:20Z node=3 user=\"Jane \\\"JC\\\" Caller???[2J\" "
-        "boards=12,40,12 end=time-up\n");
+    EXPECT_EQ(session_log_line(log, kStart),
+              "2023-11-14T22:13:20Z 2023-11-14T22:13:20Z node=3 user=\"Jane \\\"JC\\\" "
+              "Caller\\x0d\\x0a\\x1b[2J\\x85\\x9b2J\\x7f\\x80\xa0\" "
+              "boards=12,40,12 end=time-up\n");
 }
 
 TEST(SessionLog, AppendsOnceAndKeepsWhatWasThere) {

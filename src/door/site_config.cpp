@@ -56,8 +56,8 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     };
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
-            return refuse(std::string("'") + name + "' outside the [bbs] section");
-        return refuse(std::string("unknown section [") + section + "]");
+            return refuse("'" + escaped_text(name) + "' outside the [bbs] section");
+        return refuse("unknown section [" + escaped_text(section) + "]");
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
@@ -68,7 +68,7 @@ int on_value(void* user, const char* section, const char* name, const char* valu
         p->texts.*k.field = value;
         return 1;
     }
-    return refuse(std::string("unknown key '") + name + "'");
+    return refuse("unknown key '" + escaped_text(name) + "'");
 }
 
 }  // namespace

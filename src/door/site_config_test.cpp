@@ -49,6 +49,10 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 3: unknown section [modem]"},
         {"a name too long for the screens", "[bbs]\nname = " + std::string(31, 'n') + "\n",
          "dialboard.conf line 2: 'name' is longer than 30 characters"},
+        {"control bytes in a key", "[bbs]\n\x1b]0;PWNED\x07\x1b[2J\x9b = 1\n",
+         "dialboard.conf line 2: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\x9b'"},
+        {"control bytes in a section", "[\x85\x1b[2J]\nx = 1\n",
+         "dialboard.conf line 2: unknown section [\\x85\\x1b[2J]"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };

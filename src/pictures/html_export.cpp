@@ -1,11 +1,20 @@
 #include "pictures/html_export.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/data_file.h"
+#include "base/text_reader.h"
+#include "console/ansi.h"
 #include "directory/categories.h"
+#include "directory/dir_lock.h"
 #include "directory/directory.h"
+#include "directory/directory_change.h"
 #include "pictures/picture.h"
 
 namespace {
@@ -67,14 +76,62 @@ void categories_html(const BbsRecord& r, const Categories& options, std::string&
     if (!items.empty()) out += "<ul class=\"categories\">" + items + "</ul>\n";
 }
 
-void board_html(int record, const BbsRecord& r, const Categories& options, std::string& out) {
+// One row of cells as a line of the <pre>.
+void row_html(const Cell* row, std::string& html) {
+    // Blanks in the page's own colours at the end of a row show as nothing.
+    int end = kScreenCols;
+    while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
+    for (int col = 0; col < end;) {
+        const uint8_t attr = row[col].attr;
+        std::string run;
+        for (; col < end && row[col].attr == attr; col++) run += static_cast<char>(row[col].ch);
+        const std::string classes = attr == kPlainAttr ? "" : span_classes(attr);
+        if (classes.empty())
+            html += html_export_glyphs(run);
+        else
+            html += "<span class=\"" + classes + "\">" + html_export_glyphs(run) + "</span>";
+    }
+    html += '\n';
+}
+
+// An advertisement drawn as the program shows it, turned into HTML row by
+// row as rows scroll off the screen: only the screen is held, whatever the
+// file's length. Rows with nothing to show are held back until something
+// follows them, so that those at the end are dropped as on a canvas; they
+// are held as runs of the same row, as a text's blank lines come.
+struct AdvertisementHtml {
+    std::string& out;
+    std::vector<std::pair<std::string, size_t>> held;  // a row's markup, how many times
+    bool any = false;
+
+    void row(const Cell (&cells)[kScreenCols]) {
+        const bool blank = std::all_of(std::begin(cells), std::end(cells), [](const Cell& c) {
+            return cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+        });
+        std::string html;
+        row_html(cells, html);
+        if (blank) {
+            if (!held.empty() && held.back().first == html)
+                held.back().second++;
+            else
+                held.emplace_back(std::move(html), 1);
+            return;
+        }
+        if (!any) out += "<pre class=\"advertisement\">";
+        any = true;
+        for (const auto& [markup, times] : held)
+            for (size_t i = 0; i < times; i++) out += markup;
+        held.clear();
+        out += html;
+    }
+};
+
+void board_html(int record, const BbsRecord& r, const Categories& options,
+                const AdvertisementPlaces& places, std::string& out) {
     out += "<section class=\"board\" id=\"board-" + std::to_string(record + 1) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
-    Canvas canvas;
-    if (advertisement_canvas(advertisement_file(record), canvas))
-        out += "<pre class=\"advertisement\">" + html_export_canvas(canvas) + "</pre>\n";
-    else
+    if (!html_export_advertisement(advertisement_place(places, record), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     out += "</section>\n";
 }
@@ -98,23 +155,29 @@ std::string html_export_glyphs(const std::string& bytes) {
 
 std::string html_export_canvas(const Canvas& canvas) {
     std::string html;
-    for (const CanvasRow& row : canvas.rows) {
-        // Blanks in the page's own colours at the end of a row show as nothing.
-        int end = kScreenCols;
-        while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
-        for (int col = 0; col < end;) {
-            const uint8_t attr = row[col].attr;
-            std::string run;
-            for (; col < end && row[col].attr == attr; col++) run += static_cast<char>(row[col].ch);
-            const std::string classes = attr == kPlainAttr ? "" : span_classes(attr);
-            if (classes.empty())
-                html += html_export_glyphs(run);
-            else
-                html += "<span class=\"" + classes + "\">" + html_export_glyphs(run) + "</span>";
-        }
-        html += '\n';
-    }
+    for (const CanvasRow& row : canvas.rows) row_html(row.data(), html);
     return html;
+}
+
+bool html_export_advertisement(const std::string& file, std::string& out) {
+    TextReader r{data_file_fopen(file.c_str())};
+    if (!r.file) return false;
+    auto screen = std::make_unique<Screen>();  // a few kilobytes
+    screen_clear(*screen, kPlainAttr);
+    AdvertisementHtml html{out, {}, false};
+    screen->scrolled = [](void* context, const Cell(&row)[kScreenCols]) {
+        static_cast<AdvertisementHtml*>(context)->row(row);
+    };
+    screen->scrolled_context = &html;
+    AnsiInterpreter blank_line;
+    ansi_write(blank_line, *screen, "\n");
+    AnsiInterpreter text;
+    for (std::string piece; text_read_piece(r, 1023, piece);) ansi_write(text, *screen, piece);
+    std::fclose(r.file);
+    for (const auto& row : screen->cells) html.row(row);
+    // An advertisement with nothing to show is still one, as on a canvas.
+    out += html.any ? "</pre>\n" : "<pre class=\"advertisement\"></pre>\n";
+    return true;
 }
 
 std::string html_export_page(std::string& out) {
@@ -122,6 +185,11 @@ std::string html_export_page(std::string& out) {
     const DirectoryLoad load = directory_read("init", directory);
     if (load.status == LoadStatus::kMissing)
         return load.problem.empty() ? "init does not open" : load.problem;
+    // Under the lock no delete moves the files while they are read.
+    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
+    const AdvertisementPlaces places =
+        advertisement_places("init", static_cast<int>(directory.records.size()));
+    if (!places.problem.empty()) return places.problem;
     const Categories options = categories_load();
 
     out +=
@@ -135,7 +203,7 @@ std::string html_export_page(std::string& out) {
     const int count = static_cast<int>(directory.records.size());
     out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
            "</p>\n";
-    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, out);
+    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
     out += "</body>\n</html>\n";
     return "";
 }

@@ -14,6 +14,13 @@
 /// gives the records it holds, missing page files no categories.
 std::string html_export_page(std::string& out);
 
+/// The advertisement `file` drawn as advertisement_canvas draws it, as the
+/// page's <pre class="advertisement"> block, appended to `out`: the same
+/// as html_export_canvas of the canvas, made a row at a time as rows scroll off,
+/// so that only a screen is held however long the file. False, nothing
+/// appended, when the file does not open or is no regular file.
+bool html_export_advertisement(const std::string& file, std::string& out);
+
 /// CP437 bytes as HTML text: each byte's PC glyph in UTF-8, with &, <, >
 /// and " escaped, so that no byte of a file can make markup.
 std::string html_export_glyphs(const std::string& bytes);

@@ -122,6 +122,25 @@ TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {
     EXPECT_TRUE(canvas.rows.empty());
 }
 
+TEST(HtmlExport, AnAdvertisementOfBlankLinesIsStreamedRowByRow) {
+    ScratchDir dir;
+    // Blank rows between text are kept, those at the end dropped, as on a
+    // canvas; none of them is held longer than the screen.
+    dir.write("file0000", std::string(5000, '\n') + "\x1b[1;31mmiddle" + std::string(5000, '\n'));
+    std::string html;
+    ASSERT_TRUE(html_export_advertisement("file0000", html));
+    EXPECT_EQ(html, "<pre class=\"advertisement\">" + std::string(5001, '\n') +
+                        "<span class=\"f12\">middle</span>\n</pre>\n");
+    Canvas canvas;
+    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    EXPECT_EQ(html, "<pre class=\"advertisement\">" + html_export_canvas(canvas) + "</pre>\n");
+    dir.write("file0001", std::string(100, '\n'));
+    html.clear();
+    ASSERT_TRUE(html_export_advertisement("file0001", html));
+    EXPECT_EQ(html, "<pre class=\"advertisement\"></pre>\n");
+    EXPECT_FALSE(html_export_advertisement("file0002", html));
+}
+
 TEST(HtmlExport, WithoutInitThereIsNoPage) {
     ScratchDir dir;
     std::string page;

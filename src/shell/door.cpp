@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/data_file.h"
 #include "console/palette.h"
 #include "directory/directory_state.h"
 #include "door/dropfile.h"
@@ -139,9 +140,9 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
         if (!read.ok) return refuse(2, read.error);
         const DropFile& drop = read.drop;
         if (drop.handle >= 0) {
-            if (!dropfile_handle_open(drop.handle))
-                return refuse(2, options.dropfile + " line 2: handle " +
-                                     std::to_string(drop.handle) + " is not open");
+            if (const std::string problem = dropfile_handle_problem(drop.handle); !problem.empty())
+                return refuse(2, escaped_text(options.dropfile) + " line 2: handle " +
+                                     std::to_string(drop.handle) + " " + problem);
             console.in_fd = console.out_fd = drop.handle;
             // The BBS's caller is on a telnet link: a data byte 255 must be
             // doubled there, or the client takes it for a command.
@@ -163,6 +164,11 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
         if (const std::string error = session_log_check(options.log); !error.empty())
             return refuse(2, error);
         g_session_log.path = options.log;
+    }
+    // A caller turned away had a session too, however short.
+    if (!plan.run && !g_session_log.path.empty()) {
+        g_session_log.end = SessionEnd::kNoAnsi;
+        session_log_write(g_session_log, std::time(nullptr));
     }
     return plan;
 }

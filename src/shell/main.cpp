@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "directory/dir_lock.h"
 #include "directory/directory_state.h"
 #include "shell/door.h"
 #include "shell/main_loop.h"
@@ -73,6 +74,9 @@ int main(int argc, char* argv[]) {
         std::perror("dialboard: cannot set up the terminal");
         return 1;
     }
+    // A caller who hangs up while another node holds the directory is let
+    // go at once, not when the lock frees.
+    dir_lock_wait_hook = con_watch_input;
     door_begin();
     main_loop();
 }

@@ -76,6 +76,15 @@ int load_directory() {
         if (lock.held() && writer) {
             problem = directory_recover(g_directory.init_path);
             directory_remove_stale_temps(g_directory.init_path);
+        } else {
+            problem = delete_record_problem(g_directory.init_path);
+        }
+        // A delete record that cannot be trusted: which advertisement is
+        // whose is not known, so nothing is shown until it is seen to.
+        if (delete_record_refused(problem)) {
+            con_set_attr(pc_attr(kLightGrey, kBlack));
+            con_clear();
+            con_exit_with_message(1, "\n" + problem + "\n");
         }
         g_directory.loaded = directory_stamp(g_directory.init_path);
         load = directory_read(g_directory.init_path, g_directory.directory);
@@ -156,9 +165,12 @@ void open_advertisement(const ListCommand& command) {
     if (directory_view_refresh()) {
         const int record = board_now(chosen, command.record);
         if (record < 0) return;  // gone: the list shows what is there now
-        file = advertisement_file(record);
         shown = record;
     }
+    // A delete a killed editor left may not have renamed the files yet: the
+    // board's own advertisement may still carry its old number.
+    file =
+        advertisement_place(advertisement_places(g_directory.init_path, directory_count()), shown);
     show_advertisement(file, shown, &lock);
 }
 

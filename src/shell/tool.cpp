@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/data_file.h"
 #include "pictures/html_export.h"
 #include "shell/options.h"
 #include "tools/check.h"
@@ -61,10 +62,12 @@ ToolOutcome run_import(const Options& options, const std::string& text, const st
     const ImportResult r =
         import_boards({options.import_file, text, folder, options.import_format});
     ToolOutcome o;
-    for (const std::string& n : r.notes) o.err += n + "\n";
+    // The messages quote the file's own text: its control bytes are shown,
+    // never sent to the terminal.
+    for (const std::string& n : r.notes) o.err += escaped_text(n, true) + "\n";
     if (!r.errors.empty()) {
         o.status = 1;
-        for (const std::string& e : r.errors) o.err += e + "\n";
+        for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
         o.err += "dialboard: nothing imported.\n";
         return o;
     }

@@ -11,6 +11,7 @@
 #include "base/cp437.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
+#include "directory/directory_change.h"
 #include "tools/board_row.h"
 
 namespace {
@@ -103,7 +104,8 @@ void check_options(Checker& c, const std::string& file, const PageFile& scan) {
     }
 }
 
-void check_boards(Checker& c, const Directory& dir, const Categories& cats) {
+void check_boards(Checker& c, const Directory& dir, const Categories& cats,
+                  const AdvertisementPlaces& places) {
     uint32_t offered[2] = {0, 0};
     for (const PageFile& scan : cats.pages)
         for (const PageOption& o : scan.options)
@@ -118,10 +120,10 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats) {
             c.note("init", 0,
                    label + " matches no option; it is listed only when nothing is ticked");
         }
-        const std::string ad = board_advertisement_name(i);
+        std::string ad = advertisement_place(places, static_cast<int>(i));
         struct stat st;
-        if (stat(ad.c_str(), &st) != 0)
-            c.note(ad, 0, label + " has no advertisement");
+        if (ad.empty() || stat(ad.c_str(), &st) != 0)
+            c.note(board_advertisement_name(i), 0, label + " has no advertisement");
         else
             present(c, ad);
     }
@@ -191,7 +193,15 @@ std::vector<Finding> check_directory() {
     else
         present(c, "intro");
     if (have_init) {
-        check_boards(c, dir, cats);
+        const AdvertisementPlaces places =
+            advertisement_places("init", static_cast<int>(dir.records.size()));
+        if (!places.problem.empty()) c.error(kDeleteRecordName, 0, places.problem);
+        if (places.pending)
+            c.error(kDeleteRecordName, 0,
+                    "a delete a killed copy left is not finished: some advertisements still "
+                    "carry their number from before it; the next start of the program that "
+                    "may change the directory completes it");
+        check_boards(c, dir, cats, places);
         check_strays(c, dir.records.size());
     }
     return c.findings;

@@ -6,7 +6,9 @@
 
 #include "base/cp437.h"
 #include "directory/categories.h"
+#include "directory/dir_lock.h"
 #include "directory/directory.h"
+#include "directory/directory_change.h"
 #include "tools/csv.h"
 #include "tools/json_io.h"
 
@@ -43,6 +45,11 @@ std::string export_rows(std::vector<BoardRow>& rows) {
     Directory dir;
     const DirectoryLoad load = directory_read("init", dir);
     if (load.status == LoadStatus::kMissing) return load.problem;
+    // Under the lock no delete moves the files while they are looked up.
+    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
+    const AdvertisementPlaces places =
+        advertisement_places("init", static_cast<int>(dir.records.size()));
+    if (!places.problem.empty()) return places.problem;
     const Categories cats = categories_load();
     for (size_t i = 0; i < dir.records.size(); i++) {
         const BbsRecord& r = dir.records[i];
@@ -53,9 +60,10 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         row.page0_mask = r.attributes.page0_mask;
         row.page1_mask = r.attributes.page1_mask;
         row.group_mask = r.attributes.group_mask;
-        const std::string ad = board_advertisement_name(i);
+        const std::string ad = advertisement_place(places, static_cast<int>(i));
         struct stat st;
-        if (stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) row.advertisement = ad;
+        if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            row.advertisement = ad;
         rows.push_back(std::move(row));
     }
     return load.status == LoadStatus::kDamaged ? load.problem : "";

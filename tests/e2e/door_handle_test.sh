@@ -55,6 +55,7 @@ drive handle "expect:needs an ANSI terminal" "ends:1000" "status:0" "save:$E2E_W
   fail "the ASCII caller was not told"
 [ "$(tr -d '\r' <"$E2E_WORK/ascii.out" | wc -l)" = 1 ] || fail "more than one line for the ASCII caller"
 if LC_ALL=C grep -q $'\e' "$E2E_WORK/ascii.out"; then fail "escape codes sent to an ASCII caller"; fi
+last_log | grep -q 'user="jcall" boards=- end=no-ansi$' || fail "log line: $(last_log)"
 door32 600
 drive handle "expect:Press any key to continue." "send: " "expect:Total number of BBS's" close \
   "ends:1000" "status:0" || fail "hang-up on the handle"
@@ -78,7 +79,7 @@ lines_before=$(wc -l <"$LOG")
 check_refused() {
   local want=$1 status=0
   shift
-  "$DIALBOARD" "$@" >"$E2E_WORK/out" 2>"$E2E_WORK/err" </dev/null || status=$?
+  timeout 5 "$DIALBOARD" "$@" >"$E2E_WORK/out" 2>"$E2E_WORK/err" </dev/null || status=$?
   [ "$status" = 2 ] || fail "status $status for $*"
   [ ! -s "$E2E_WORK/out" ] || fail "output for $*"
   [ "$(wc -l <"$E2E_WORK/err")" = 1 ] || fail "not one line: $(cat "$E2E_WORK/err")"
@@ -91,7 +92,25 @@ door32 600  # names descriptor 7, which is not open here
 check_refused "DOOR32.SYS line 2: handle 7 is not open" --dropfile="$E2E_WORK/DOOR32.SYS"
 printf '[bbs]\nfax = 555\n' >dialboard.conf
 check_refused "dialboard.conf line 2: unknown key 'fax'"
+printf '[bbs]\n\e]0;PWNED\a\e[2J\x9b = 1\n' >dialboard.conf
+check_refused "dialboard.conf line 2: unknown key '\x1b]0;PWNED\x07\x1b[2J\x9b'"
 rm dialboard.conf
+# The caller's handle must be a socket: a file, a pipe or a folder there
+# is refused, and nothing is written into it.
+: >"$E2E_WORK/handle.file"
+check_refused "DOOR32.SYS line 2: handle 7 is a regular file, not the caller's socket" \
+  --dropfile="$E2E_WORK/DOOR32.SYS" 7>>"$E2E_WORK/handle.file"
+[ ! -s "$E2E_WORK/handle.file" ] || fail "bytes written into a file given as the handle"
+check_refused "handle 7 is a pipe" --dropfile="$E2E_WORK/DOOR32.SYS" 7> >(cat >/dev/null)
+check_refused "handle 7 is a folder" --dropfile="$E2E_WORK/DOOR32.SYS" 7<"$E2E_WORK"
+# Drop files that say what is wrong with them, and one that is a FIFO.
+printf '9\r\n7\r\n2400\r\n' >"$E2E_WORK/comm9.sys"
+check_refused "comm9.sys line 1: comm type 9 is none of 0 (local), 1 (serial) or 2 (telnet)" \
+  --dropfile="$E2E_WORK/comm9.sys"
+{ printf '2\r\n7\r\n2400\r\n'; head -c 1000000 /dev/zero | tr '\0' x; printf '\r\n'; } >"$E2E_WORK/long.sys"
+check_refused "long.sys line 4: BBS name is 1000000 bytes long" --dropfile="$E2E_WORK/long.sys"
+mkfifo "$E2E_WORK/fifo.sys"
+check_refused "fifo.sys: not a regular file" --dropfile="$E2E_WORK/fifo.sys"
 check_refused "init: is one of the directory's own files" --log=init
 [ "$(wc -l <"$LOG")" = "$lines_before" ] || fail "a refused start was logged"
 cmp -s init "$E2E_WORK/init.orig" || fail "init changed"

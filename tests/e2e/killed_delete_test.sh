@@ -65,6 +65,14 @@ for ((k = 0; k < KILLS; k++)); do
   kill -KILL "$PID" 2>/dev/null || true
   wait "$PID" 2>/dev/null || true
 
+  # Before any node completes it, the web page shows each board its own.
+  if ((k % 3 == 2)); then
+    (cd "$DIR" && "$DIALBOARD" --export=html) >"$E2E_WORK/page.html" || fail "no web page"
+    wrong=$(perl -0ne 'while (/<h2>([^<]*)<\/h2>\n<pre class="advertisement">\s*([^<\n]*)/g) {
+      print "$1 shows $2\n" if $1 ne $2 }' "$E2E_WORK/page.html")
+    [ -z "$wrong" ] || fail "the web page during a pending delete: $(head -3 <<<"$wrong")"
+  fi
+
   # The next start, which ends when its input does.
   printf ' ' | "$DIALBOARD" "$DIR" >/dev/null 2>&1
   after=$(init_names | wc -l)

@@ -44,3 +44,46 @@ for kind in fifo zero folder; do
     echo "ok $file as a $kind"
   done
 done
+
+# The delete record as a FIFO, a link to /dev/zero or a sparse file of
+# 3 GiB: refused at once with a message naming it, status 1, kept as it is.
+for kind in fifo zero huge; do
+  dir=$E2E_WORK/record-$kind
+  cp -r "$DIALBOARD_SOURCE_DIR/sample" "$dir"
+  case $kind in
+    fifo) mkfifo "$dir/.dialboard.delete" ;;
+    zero) ln -s /dev/zero "$dir/.dialboard.delete" ;;
+    huge) truncate -s 3G "$dir/.dialboard.delete" ;;
+  esac
+  "$DRIVER" socket "$dir" "$DIALBOARD" "expect:Press any key to continue." "send: " ends:5000 \
+    status:1 2>"$E2E_WORK/stderr" || fail "the delete record as a $kind: $(cat "$E2E_WORK/stderr")"
+  grep -q '\.dialboard\.delete cannot be used' "$E2E_WORK/stderr" ||
+    fail "the delete record as a $kind: $(cat "$E2E_WORK/stderr")"
+  [ -e "$dir/.dialboard.delete" ] || [ -L "$dir/.dialboard.delete" ] || fail "the $kind was removed"
+  echo "ok the delete record as a $kind"
+done
+
+# dialboard.conf as a FIFO or a link to /dev/zero: one line, status 2.
+for kind in fifo zero; do
+  dir=$E2E_WORK/conf-$kind
+  cp -r "$DIALBOARD_SOURCE_DIR/sample" "$dir"
+  case $kind in
+    fifo) mkfifo "$dir/dialboard.conf" ;;
+    zero) ln -s /dev/zero "$dir/dialboard.conf" ;;
+  esac
+  status=0
+  (cd "$dir" && timeout 5 "$DIALBOARD" </dev/null >/dev/null 2>"$E2E_WORK/stderr") || status=$?
+  [ "$status" = 2 ] || fail "dialboard.conf as a $kind: status $status"
+  grep -q 'dialboard.conf: not a regular file' "$E2E_WORK/stderr" ||
+    fail "dialboard.conf as a $kind: $(cat "$E2E_WORK/stderr")"
+  echo "ok dialboard.conf as a $kind"
+done
+
+# The lock file as a FIFO: no lock, yet the list comes up and the start is
+# not held.
+dir=$E2E_WORK/lock-fifo
+cp -r "$DIALBOARD_SOURCE_DIR/sample" "$dir"
+mkfifo "$dir/.dialboard.lock"
+"$DRIVER" socket "$dir" "$DIALBOARD" arg:--read-only "${to_list[@]}" close ends:5000 status:0 ||
+  fail "the lock file as a FIFO"
+echo "ok the lock file as a FIFO"

@@ -53,6 +53,12 @@ mkdir copy
 "$DIALBOARD" -C copy --import=boards.csv >/dev/null 2>&1 || fail "import of the export failed"
 cmp mine/init copy/init || fail "the round trip changed init"
 
+# An import's messages quote the file's text with its control bytes shown.
+printf 'name,page0_mask\nX,\e]0;PWNED\a\xc2\x9b2J\n' >hostile.csv
+"$DIALBOARD" -C copy --import=hostile.csv >/dev/null 2>hostile.err && fail "a bad mask was imported"
+grep -qF "'\x1b]0;PWNED\x07\xc2\x9b2J'" hostile.err || fail "import said: $(cat -v hostile.err)"
+if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f]' hostile.err; then fail "a raw control byte in: $(cat -v hostile.err)"; fi
+
 # In the program: the first board's advertisement shows its address; '/'
 # then finds the second board.
 start_shell

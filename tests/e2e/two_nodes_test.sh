@@ -104,4 +104,19 @@ check_advertisements
 keys_to 0 Home Down Enter
 wait_in 0 "Press any key to return to menu."
 (wait_in 0 "Board 00001") || fail "A showed another board's advertisement"
+
+# A caller who hangs up while another node holds the directory is let go
+# at once, not when the lock frees.
+(
+  exec 9>"$DIR/.dialboard.lock"
+  flock -x 9
+  exec tail -f /dev/null
+) &
+holder=$!
+wait_until "the lock held" -- bash -c "! flock -n -s '$DIR/.dialboard.lock' true"
+"$DIALBOARD_BUILD_DIR/door_driver" socket "$DIR" "$DIALBOARD" arg:--read-only \
+  "expect:Press any key to continue." "send: " "expect:Waiting for another node" close ends:1500 \
+  status:0 || fail "a hang-up while waiting for the lock"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
 echo PASS

@@ -1,0 +1,33 @@
+// dialboard.conf over any bytes: read as the program reads it, it is taken
+// or refused with one line naming the file and a line, carrying no control
+// byte; a refusal changes no text, and what is taken fits its screen line.
+#include <algorithm>
+
+#include "base/data_file.h"
+#include "door/site_config.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzz_scratch_dir() + "/dialboard.conf";
+    fuzz_write_file(path, data, size);
+    SiteTexts texts;
+    const SiteTexts before = texts;
+    const SiteConfigResult got = site_config_read(path, texts);
+    if (!got.ok) {
+        FUZZ_CHECK(got.error.compare(0, path.size() + 6, path + " line ") == 0 ||
+                       got.error == path + ": cannot be read",
+                   "the error names no line: " + escaped_text(got.error));
+        FUZZ_CHECK(std::none_of(got.error.begin(), got.error.end(),
+                                [](char c) { return byte_is_control(static_cast<uint8_t>(c)); }),
+                   "a control byte in the error: " + escaped_text(got.error));
+        FUZZ_CHECK(texts.bbs_name == before.bbs_name && texts.phone == before.phone &&
+                       texts.maker == before.maker && texts.caller == before.caller,
+                   "a refused file changed a text");
+        return 0;
+    }
+    FUZZ_CHECK(got.error.empty(), "taken with an error");
+    FUZZ_CHECK(texts.bbs_name.size() <= 30 && texts.phone.size() <= 24 &&
+                   texts.maker.size() <= 78 && texts.caller.size() <= 78,
+               "a text longer than its screen line");
+    return 0;
+}
