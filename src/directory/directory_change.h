@@ -88,8 +88,9 @@ ChangeResult directory_change(const std::string& init_path, Directory& dir, Dire
                               const DirectoryChange& change, const std::function<void()>& waiting);
 
 /// Completes a delete that a crash interrupted, if the delete record says
-/// there is one; the renames are safe to repeat. Call under the exclusive
-/// lock. Returns renames that failed, or "".
+/// there is one; the renames are safe to repeat. Takes back an import cut
+/// short first (import_recover). Call under the exclusive lock. Returns
+/// renames that failed or a kept import record's trouble, or "".
 std::string directory_recover(const std::string& init_path);
 
 /// Removes the temporary files killed saves of `init_path` left behind

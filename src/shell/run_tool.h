@@ -19,6 +19,7 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
                       ToolOutcome& outcome);
 
 /// Runs options.tool in the current folder (the directory already
-/// entered). `import_text` and `import_folder` are from tool_read_import.
-ToolOutcome tool_run(const Options& options, const std::string& import_text,
+/// entered). `import_text` and `import_folder` are from tool_read_import;
+/// the text is taken over, so that a large file is not held twice.
+ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder);

@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "directory/directory.h"
+#include "directory/import_record.h"
 #include "tools/board_row.h"
 #include "tools/page_scan.h"
 
@@ -190,6 +191,11 @@ std::vector<Finding> check_directory() {
         c.error("intro", 0, "missing: the program shows its incomplete-copy screen at start");
     else
         present(c, "intro");
+    // The advertisements past the last board are then an import's, half
+    // written; the next start that takes the lock takes them back.
+    if (import_record_present("init"))
+        c.error(kImportRecordName, 0,
+                "an import was cut short; the next start (a session or --import) takes it back");
     if (have_init) {
         check_boards(c, dir, cats);
         check_strays(c, dir.records.size());
