@@ -64,7 +64,8 @@ std::string advertisement_make(const std::string& name,
     for (const std::string& field : board_extra_fields()) {
         const auto it = fields.find(field);
         if (it == fields.end() || it->second.empty()) continue;
-        const std::string value = utf8_to_cp437_shown(it->second);
+        // No more of a value than the advertisement can hold is converted.
+        const std::string value = utf8_to_cp437_shown(it->second.substr(0, kTextFileCap));
         std::string title = field_title(field);
         // A long comment runs on over as many rows as it needs, up to what
         // an advertisement's reader takes; other values are cut at the frame.
