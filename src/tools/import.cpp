@@ -31,7 +31,10 @@ bool ends_with(const std::string& s, const std::string& tail) {
 // What the plan is told of the files: by lstat, so that a link is seen as
 // a link and never followed to whatever it points at.
 const ImportFiles kRealFiles = {
-    [](const std::string& name) { return access(name.c_str(), F_OK) == 0; },
+    [](const std::string& name) {
+        struct stat st;
+        return lstat(name.c_str(), &st) == 0;  // a dangling link takes the name too
+    },
     [](const std::string& path) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0) return AdLook{};
