@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "base/data_file.h"
+#include "base/strings.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
 #include "tools/format_name.h"
 #include "tools/import_plan.h"
 #include "tools/import_read.h"
-#include "base/strings.h"
 #include "tools/json_io.h"
 
 namespace {
