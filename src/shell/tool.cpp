@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "pictures/html_export.h"
+#include "shell/install_dir.h"
 #include "shell/options.h"
 #include "tools/check.h"
 #include "tools/export.h"
 #include "tools/format_name.h"
 #include "tools/import.h"
+#include "tools/new_directory.h"
 
 namespace {
 
@@ -80,6 +82,14 @@ ToolOutcome run_import(const Options& options, const std::string& text, const st
     return o;
 }
 
+// The sample beside this program gives the new directory its pages.
+ToolOutcome run_new(const Options& options) {
+    const NewDirectoryResult made =
+        new_directory_make(options.new_directory, install_sample_dir(install_program_folder()));
+    if (made.status != 0) return {made.status, "", made.message};
+    return {0, made.message, ""};
+}
+
 }  // namespace
 
 bool tool_export_from_name(const std::string& name, ToolExport& format) {
@@ -126,6 +136,7 @@ ToolOutcome tool_run(const Options& options, const std::string& import_text,
         case Tool::kCheck: return run_check();
         case Tool::kExport: return run_export(options);
         case Tool::kImport: return run_import(options, import_text, import_folder);
+        case Tool::kNew: return run_new(options);
         case Tool::kNone: break;
     }
     return {};
