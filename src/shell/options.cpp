@@ -62,7 +62,8 @@ constexpr std::string_view kHelp =
     "too), 1 when init cannot be opened or the terminal cannot be set up, 2 for\n"
     "bad usage or a bad drop file, dialboard.conf or log file. --check ends\n"
     "with 1 when it found an error, --export and --import with 1 when they\n"
-    "failed (--import then writes nothing).\n";
+    "failed (--import then writes nothing), --new with 1 when DIR already\n"
+    "holds a directory.\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +82,17 @@ std::string read_sample(const fs::path& path, std::string& bytes) {
     return "";
 }
 
+// `dir` as a shell reads it back, for the line the user may copy.
+std::string shell_word(const std::string& dir) {
+    const bool plain = std::all_of(dir.begin(), dir.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./~+-", c);
+    });
+    if (plain && dir.front() != '~') return dir;
+    std::string quoted = "'";
+    for (const char c : dir) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
 
 NewDirectoryResult new_directory_make(const std::string& dir, const std::string& sample) {
@@ -142,5 +155,5 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
     return {0, "Made a new directory in " + dir +
                    ": init with no boards, intro, select.0, select.1 and dialboard.conf.\n"
                    "Run it with: dialboard -C " +
-                   dir + "\n"};
+                   shell_word(dir) + "\n"};
 }

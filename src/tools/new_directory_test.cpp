@@ -48,7 +48,6 @@ TEST(NewDirectory, FromTheSampleChecksCleanAndNamesNoBbs) {
     ScratchDir dir;
     const NewDirectoryResult made = new_directory_make("a/bbs", kSample);
     ASSERT_EQ(made.status, 0) << made.message;
-    EXPECT_NE(made.message.find("dialboard -C a/bbs"), std::string::npos) << made.message;
     EXPECT_EQ(names_in("a/bbs"), (std::vector<std::string>{"dialboard.conf", "init", "intro",
                                                            "select.0", "select.1"}));
     EXPECT_EQ(dir.read("a/bbs/init"), std::string(2, '\0'));
@@ -67,6 +66,25 @@ TEST(NewDirectory, FromTheSampleChecksCleanAndNamesNoBbs) {
     EXPECT_EQ(texts.maker, SiteTexts{}.maker);
     EXPECT_EQ(texts.bbs_name, "");
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
+}
+
+// The line to run it names the folder as a shell reads it back.
+TEST(NewDirectory, SaysHowToRunIt) {
+    const struct {
+        const char* dir;
+        const char* run;
+    } rows[] = {
+        {"bbs", "dialboard -C bbs\n"},
+        {"my bbs", "dialboard -C 'my bbs'\n"},
+        {"Sam's", "dialboard -C 'Sam'\\''s'\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.dir);
+        ScratchDir dir;
+        const NewDirectoryResult made = new_directory_make(r.dir, kSample);
+        ASSERT_EQ(made.status, 0) << made.message;
+        EXPECT_EQ(made.message.substr(made.message.find("dialboard -C")), r.run);
+    }
 }
 
 TEST(NewDirectory, TakesTheSamplesOwnConf) {
