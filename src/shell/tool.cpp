@@ -84,8 +84,16 @@ ToolOutcome run_import(const Options& options, const std::string& text, const st
 
 // The sample beside this program gives the new directory its pages.
 ToolOutcome run_new(const Options& options) {
-    const NewDirectoryResult made =
-        new_directory_make(options.new_directory, install_sample_dir(install_program_folder()));
+    const std::string folder = install_program_folder();
+    const std::string sample = install_sample_dir(folder);
+    if (sample.empty()) {
+        const std::string looked =
+            (std::filesystem::path(folder) / kInstalledSample).lexically_normal().string();
+        return {
+            1, "",
+            "dialboard: no sample directory in " + looked + " to take intro and the pages from\n"};
+    }
+    const NewDirectoryResult made = new_directory_make(options.new_directory, sample);
     if (made.status != 0) return {made.status, "", made.message};
     return {0, made.message, ""};
 }

@@ -121,8 +121,9 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
         for (size_t i = 0; i < there.size(); i++) list += (i ? ", " : "") + there[i];
         const bool has_init = there.front() == "init";
         return refuse("'" + dir + "' already holds " +
-                      (has_init ? "a directory (" + list + ")" : list) +
-                      "; nothing changed. Use -C to run in it.");
+                      (has_init
+                           ? "a directory (" + list + "); nothing changed. Use -C to run in it."
+                           : list + "; nothing changed."));
     }
 
     // Read the sample whole first: a sample that cannot be read leaves
