@@ -6,6 +6,10 @@
 //                                      nine tenths of the box they span
 //   png_check FILE inside RRGGBB RRGGBB  the first colour's pixels lie within
 //                                      the box the second colour's span
+//   png_check FILE tall RRGGBB RRGGBB  the first colour's pixels span as many
+//                                      rows as the second's: the same glyph
+//                                      drawn twice, once with something below
+//                                      it, is not cut short
 //
 // Several checks may follow one FILE. Exit status 0 when all hold, 1 with
 // a line on standard error for the first that fails, 2 for bad usage.
@@ -46,7 +50,10 @@ bool parse_rgb(const char* text, uint32_t& rgb) {
 }
 
 int usage() {
-    std::fputs("usage: png_check FILE (solid RRGGBB W H | inside RRGGBB RRGGBB)...\n", stderr);
+    std::fputs(
+        "usage: png_check FILE (solid RRGGBB W H | inside RRGGBB RRGGBB | tall RRGGBB "
+        "RRGGBB)...\n",
+        stderr);
     return 2;
 }
 
@@ -79,6 +86,16 @@ int main(int argc, char* argv[]) {
             if (in.pixels == 0 || out.pixels == 0 || in.left < out.left || in.right > out.right ||
                 in.top < out.top || in.bottom > out.bottom) {
                 std::fprintf(stderr, "png_check: #%06x is not within #%06x\n", a, b);
+                return 1;
+            }
+            i += 3;
+        } else if (check == "tall" && i + 2 < argc && parse_rgb(argv[i + 1], a) &&
+                   parse_rgb(argv[i + 2], b)) {
+            const Box first = colour_box(image, a), second = colour_box(image, b);
+            if (first.pixels == 0 || second.pixels == 0 || first.height() != second.height()) {
+                std::fprintf(stderr, "png_check: #%06x spans %d rows, #%06x %d\n", a,
+                             first.pixels ? first.height() : 0, b,
+                             second.pixels ? second.height() : 0);
                 return 1;
             }
             i += 3;

@@ -35,9 +35,11 @@ std::string style_sheet() {
         ".board{margin:0 0 2.5em}\n"
         ".categories{margin:0 0 .6em;padding:0;list-style:none;color:#55ffff}\n"
         ".categories li{display:inline;margin-right:1.5em}\n"
+        // The font's own line height: rows of one background meet, and the
+        // row below never paints over a descender, whichever font is found.
         "pre.advertisement{display:inline-block;margin:0;padding:0;background:#000;color:#aaa;"
         "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",monospace;font-size:16px;"
-        "line-height:1}\n";
+        "line-height:normal}\n";
     for (int c = 0; c < 16; c++)
         css += ".f" + std::to_string(c) + "{color:" + hex_colour(kPcRgb[c]) + "}\n";
     for (int c = 0; c < 8; c++)
@@ -128,7 +130,8 @@ struct AdvertisementHtml {
 
 void board_html(int record, const BbsRecord& r, const Categories& options,
                 const AdvertisementPlaces& places, std::string& out) {
-    out += "<section class=\"board\" id=\"board-" + std::to_string(record + 1) + "\">\n";
+    // Numbered as the boards' files are: board-7 shows file0007.
+    out += "<section class=\"board\" id=\"board-" + std::to_string(record) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
     if (!html_export_advertisement(advertisement_place(places, record), out))

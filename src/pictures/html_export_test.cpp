@@ -60,6 +60,9 @@ TEST(HtmlExport, BoardsInOrderWithCategoriesAndEscapedNames) {
     const size_t third = position(page, "<h2>Third</h2>");
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
+    // Each board's id has the number its advertisement file has.
+    EXPECT_LT(position(page, "<section class=\"board\" id=\"board-0\">\n<h2>"), first);
+    position(page, "id=\"board-2\">\n<h2>Third</h2>");
     position(page, "<ul class=\"categories\"><li>Files &amp; &lt;shareware&gt;</li></ul>");
     position(page, "<ul class=\"categories\"><li>Chat</li><li>Amiga &quot;AGA&quot;</li></ul>");
     EXPECT_EQ(page.find("Heading"), std::string::npos) << "a page's free text is no category";

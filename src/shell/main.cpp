@@ -59,6 +59,12 @@ int main(int argc, char* argv[]) {
         if (std::fflush(stdout) != 0 && done.status == 0) return 1;
         return done.status;
     }
+    // A folder with no directory gets plain words before the terminal is
+    // touched, not the red screen of a copy that lost some of its files.
+    if (const std::string first_run = first_run_check(); !first_run.empty()) {
+        std::fputs(first_run.c_str(), stderr);
+        return 1;
+    }
     g_directory.read_only = parsed.options.read_only;
 
     ConsoleOptions console;

@@ -18,6 +18,7 @@
 #include "door/site_config.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
+#include "shell/install_dir.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
@@ -50,13 +51,31 @@ int board_now(const BbsRecord& chosen, int was) {
     return found;
 }
 
+std::string current_folder() {
+    std::error_code ignored;
+    return std::filesystem::current_path(ignored).string();
+}
+
+// The sample, named where this program really finds it; "" when it has none.
+std::string sample_clause(const std::string& lead) {
+    const std::string sample = install_sample_dir(install_program_folder());
+    return sample.empty() ? "" : lead + sample;
+}
+
 // A first run in the wrong folder: say where we looked and where to look.
 std::string missing_init_hint() {
-    std::error_code ignored;
-    const std::string here = std::filesystem::current_path(ignored).string();
-    return "Looked in " + here +
-           "; give another folder with -C DIR, or try a copy of the sample in " +
-           DIALBOARD_SAMPLE_DIR + ".\n";
+    return "Looked in " + current_folder() +
+           "; give another folder with -C DIR, make a new one with --new=DIR" +
+           sample_clause(", or try a copy of the sample in ") + ".\n";
+}
+
+// Nothing of a directory here: no damaged copy, but a first run.
+bool no_directory_here() {
+    for (const char* name : {"init", "intro", "select.0", "select.1"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -200,6 +219,15 @@ void goodbye_screen() {
 void idle_goodbye() {
     g_session_log.end = SessionEnd::kIdle;
     goodbye_screen();
+}
+
+std::string first_run_check() {
+    if (!no_directory_here()) return "";
+    return "dialboard: no directory in " + current_folder() +
+           " (none of init, intro, select.0 and select.1).\n"
+           "Make one with 'dialboard --new=DIR' and run it with 'dialboard -C DIR', or give\n"
+           "the folder of one with -C DIR" +
+           sample_clause(", or try a copy of the sample in\n") + ".\n";
 }
 
 void main_loop() {

@@ -13,6 +13,12 @@ struct DirLock;
 /// commands, until the goodbye screen ends it.
 [[noreturn]] void main_loop();
 
+/// In a folder with none of the directory's files (a first run, not a
+/// copy that lost some): the message for standard error, saying where it
+/// looked and how to make or find a directory (--new, -C, the sample
+/// beside the program). "" when any of the files is there.
+std::string first_run_check();
+
 /// Loads `init` into g_directory.directory and returns the count. A missing
 /// file ends the program (status 1) with its message and a hint on standard
 /// error; a damaged one is loaded as far as it goes and the user is told so

@@ -9,6 +9,7 @@
 #include "base/text_reader.h"
 #include "browse/list_state.h"
 #include "fixtures.h"
+#include "shell/install_dir.h"
 #include "ui/text_file.h"
 
 namespace {
@@ -189,10 +190,34 @@ TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
     const std::string hint = console_errors().substr(message.size());
     EXPECT_NE(hint.find(folder.path), std::string::npos) << hint;
     EXPECT_NE(hint.find("-C DIR"), std::string::npos) << hint;
-    EXPECT_NE(hint.find(DIALBOARD_SAMPLE_DIR), std::string::npos) << hint;
+    EXPECT_NE(hint.find("--new=DIR"), std::string::npos) << hint;
+    // The sample where this program finds it, if it has one.
+    const std::string sample = install_sample_dir(install_program_folder());
+    EXPECT_NE(hint.find(sample), std::string::npos) << hint;
     EXPECT_EQ(hint.find('\n'), hint.size() - 1) << "one line";
     EXPECT_EQ(con_row_text(1), std::string(80, ' '));
     EXPECT_EQ(con_attr_at(1, 1), 0x07);
+}
+
+// A folder with none of the directory's files is a first run: plain words
+// naming --new, -C and the sample. One with any of them left is a copy
+// that lost some, and gets the screens it always had.
+TEST(Shell, FirstRunInAFolderWithNoDirectory) {
+    ScratchDir dir;
+    const std::string message = first_run_check();
+    for (const char* named : {"no directory in ", "--new=DIR", "-C DIR"})
+        EXPECT_NE(message.find(named), std::string::npos) << named;
+    EXPECT_NE(message.find(dir.path), std::string::npos) << message;
+    const std::string sample = install_sample_dir(install_program_folder());
+    EXPECT_NE(message.find(sample), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '\n');
+
+    for (const char* name : {"init", "intro", "select.0", "select.1"}) {
+        SCOPED_TRACE(name);
+        ScratchDir some;
+        some.write(name, "");
+        EXPECT_EQ(first_run_check(), "");
+    }
 }
 
 TEST(Shell, DamagedInitIsLoadedAndTheUserIsTold) {

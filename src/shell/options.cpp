@@ -51,6 +51,8 @@ constexpr std::string_view kHelp =
     "                       syncterm.lst), making an advertisement for each\n"
     "      --format=FORMAT  the format of FILE: json, csv or syncterm (by default\n"
     "                       from its extension, then from its content)\n"
+    "      --new=DIR        make a directory in DIR to start from: no boards yet,\n"
+    "                       the sample's intro and pages, a dialboard.conf\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -60,7 +62,8 @@ constexpr std::string_view kHelp =
     "too), 1 when init cannot be opened or the terminal cannot be set up, 2 for\n"
     "bad usage or a bad drop file, dialboard.conf or log file. --check ends\n"
     "with 1 when it found an error, --export and --import with 1 when they\n"
-    "failed (--import then writes nothing).\n";
+    "failed (--import then writes nothing), --new with 1 when DIR already\n"
+    "holds a directory.\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
@@ -78,6 +81,7 @@ enum {
     kExport,
     kImport,
     kFormat,
+    kNew,
 };
 
 constexpr option kLongOptions[] = {
@@ -96,6 +100,7 @@ constexpr option kLongOptions[] = {
     {"export", required_argument, nullptr, kExport},
     {"import", required_argument, nullptr, kImport},
     {"format", required_argument, nullptr, kFormat},
+    {"new", required_argument, nullptr, kNew},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -192,6 +197,8 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
         return usage_error("option '--format' is for '--import'");
     if (p.options.read_only && p.options.tool == Tool::kImport)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
+    if (p.options.read_only && p.options.tool == Tool::kNew)
+        return usage_error("'--new' makes a directory, which '--read-only' forbids");
     return p;
 }
 
@@ -201,7 +208,8 @@ ParsedOptions options_parse(int argc, char* argv[]) {
     ParsedOptions p;
     bool have_operand = false;
     bool have_format = false;
-    const ParsedOptions one_tool = usage_error("give only one of --check, --export and --import");
+    const ParsedOptions one_tool =
+        usage_error("give only one of --check, --export, --import and --new");
     optind = 0;  // GNU: start afresh, whatever an earlier parse left
     opterr = 0;  // the messages are ours
     for (;;) {
@@ -249,6 +257,11 @@ ParsedOptions options_parse(int argc, char* argv[]) {
             case kImport:
                 if (!set_tool(p.options, Tool::kImport)) return one_tool;
                 p.options.import_file = optarg;
+                break;
+            case kNew:
+                if (!set_tool(p.options, Tool::kNew)) return one_tool;
+                if (*optarg == '\0') return usage_error("option '--new' needs a value");
+                p.options.new_directory = optarg;
                 break;
             case kFormat:
                 have_format = true;

@@ -11,7 +11,7 @@
 #include "tools/import.h"
 
 /// A SysOp tool run instead of the screens: it prints and ends.
-enum class Tool { kNone, kCheck, kExport, kImport };
+enum class Tool { kNone, kCheck, kExport, kImport, kNew };
 
 /// What the user asked for. With no arguments: the current directory,
 /// the encoding chosen by the console, the editor open.
@@ -30,6 +30,7 @@ struct Options {
     ToolExport export_format = ToolExport::kJson;
     std::string import_file;  ///< as given, relative to where the program was started
     ImportFormat import_format = ImportFormat::kAuto;
+    std::string new_directory;  ///< --new: the folder to make, from the directory run in
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

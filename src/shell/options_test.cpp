@@ -186,7 +186,18 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          {"--check", "--export=csv"},
          2,
          "",
-         usage("give only one of --check, --export and --import")},
+         usage("give only one of --check, --export, --import and --new")},
+        {"--new and another tool",
+         {"--new=bbs", "--check"},
+         2,
+         "",
+         usage("give only one of --check, --export, --import and --new")},
+        {"--new with --read-only",
+         {"--new=bbs", "--read-only"},
+         2,
+         "",
+         usage("'--new' makes a directory, which '--read-only' forbids")},
+        {"--new with an empty folder", {"--new="}, 2, "", usage("option '--new' needs a value")},
         {"--format without --import",
          {"--export=csv", "--format=csv"},
          2,
@@ -223,6 +234,12 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
 
 TEST(Options, ToolExport) {
     EXPECT_EQ(parse({}).options.tool, Tool::kNone);
+    // --new's folder is taken from the directory run in, as every file is.
+    const ParsedOptions made = parse({"-C", "srv", "--new=bbs"});
+    ASSERT_TRUE(made.run) << made.err;
+    EXPECT_EQ(made.options.tool, Tool::kNew);
+    EXPECT_EQ(made.options.new_directory, "bbs");
+    EXPECT_EQ(made.options.directory, "srv");
     const ParsedOptions html = parse({"--export=html", "-C", "dir"});
     ASSERT_TRUE(html.run) << html.err;
     EXPECT_EQ(html.options.tool, Tool::kExport);

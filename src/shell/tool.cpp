@@ -10,11 +10,13 @@
 
 #include "base/data_file.h"
 #include "pictures/html_export.h"
+#include "shell/install_dir.h"
 #include "shell/options.h"
 #include "tools/check.h"
 #include "tools/export.h"
 #include "tools/format_name.h"
 #include "tools/import.h"
+#include "tools/new_directory.h"
 
 namespace {
 
@@ -82,6 +84,22 @@ ToolOutcome run_import(const Options& options, std::string text, const std::stri
     return o;
 }
 
+// The sample beside this program gives the new directory its pages.
+ToolOutcome run_new(const Options& options) {
+    const std::string folder = install_program_folder();
+    const std::string sample = install_sample_dir(folder);
+    if (sample.empty()) {
+        const std::string looked =
+            (std::filesystem::path(folder) / kInstalledSample).lexically_normal().string();
+        return {
+            1, "",
+            "dialboard: no sample directory in " + looked + " to take intro and the pages from\n"};
+    }
+    const NewDirectoryResult made = new_directory_make(options.new_directory, sample);
+    if (made.status != 0) return {made.status, "", made.message};
+    return {0, made.message, ""};
+}
+
 }  // namespace
 
 bool tool_export_from_name(const std::string& name, ToolExport& format) {
@@ -137,6 +155,7 @@ ToolOutcome tool_run(const Options& options, std::string import_text,
         case Tool::kCheck: return run_check();
         case Tool::kExport: return run_export(options);
         case Tool::kImport: return run_import(options, std::move(import_text), import_folder);
+        case Tool::kNew: return run_new(options);
         case Tool::kNone: break;
     }
     return {};

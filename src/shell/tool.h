@@ -1,5 +1,5 @@
 // Runs the SysOp tool the command line asked for (--check, --export,
-// --import) instead of the screens: text out, text for errors, a status.
+// --import, --new) instead of the screens: text out, text for errors, a status.
 #pragma once
 
 #include <string>

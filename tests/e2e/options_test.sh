@@ -6,7 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
+# A directory that lost init and intro (a folder with none of the files is
+# a first run, which install_test.sh sees to).
 mkdir "$E2E_WORK/empty"
+cp "$DIALBOARD_SOURCE_DIR/sample/select.0" "$E2E_WORK/empty"
 start_shell
 
 # status NAME: the exit status a command line saved in NAME.status.
@@ -77,7 +80,7 @@ keys Escape
 cmp -s "$E2E_WORK/dir/init" "$DIALBOARD_SOURCE_DIR/sample/init" || fail "init changed"
 [ "$(ls "$E2E_WORK/dir" | wc -l)" = "$(ls "$DIALBOARD_SOURCE_DIR/sample" | wc -l)" ] || fail "files were added"
 
-# ---- the operand, on a directory without its files: status 1 ----------------
+# ---- the operand, on a directory without init and intro: status 1 ------------
 type_line "clear; stty -g $(into stty.before); $(screen_line empty empty); stty -g $(into stty.after)"
 wait_for "FILE READ ERROR!"
 keys Space

@@ -3,7 +3,9 @@
 # of a one-board directory and takes a screenshot, whose pixels must show
 # the advertisement in the PC's colours: a block of blue background with a
 # bright red glyph inside it, and a row of brown (the PC's colour 6, where
-# an ANSI terminal shows dark yellow).
+# an ANSI terminal shows dark yellow). Then letters with descenders on red,
+# twice: in white with a green row right under them, in bright green with
+# nothing under them; the row below must not paint over the white ones.
 source "$(dirname "$0")/lib.sh"
 
 browser=$(command -v chromium-headless-shell || command -v chromium || true)
@@ -23,7 +25,11 @@ blue = b"\x1b[0;44m" + b" " * 20
 art = blue + b"\x1b[0m\n"
 art += b"\x1b[0;44m" + b" " * 9 + b"\x1b[1;31m\xdb\x1b[0;44m" + b" " * 10 + b"\x1b[0m\n"
 art += blue + b"\x1b[0m\n"
-art += b"\x1b[0;43m" + b" " * 20 + b"\x1b[0m\n"
+art += b"\x1b[0;43m" + b" " * 20 + b"\x1b[0m\n\n"
+letters = b"Squeaky gateway listings"
+art += b"\x1b[0;41;1;37m" + letters + b"\x1b[0m\n"
+art += b"\x1b[0;42m" + b" " * len(letters) + b"\x1b[0m\n\n"
+art += b"\x1b[0;41;1;32m" + letters + b"\x1b[0m\n"
 open(d + "/file0000", "wb").write(art)
 PY
 
@@ -51,10 +57,12 @@ timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no
 [ -s "$E2E_WORK/shot.png" ] || fail "the browser took no screenshot"
 
 # 20 cells by 3 rows of blue; the red glyph (a full block) at least 6 x 12
-# pixels; 20 cells of brown.
+# pixels; 20 cells of brown; the letters whole above the green row.
 "$check" "$E2E_WORK/shot.png" \
   solid 0000aa 100 30 \
   solid ff5555 6 12 \
   inside ff5555 0000aa \
-  solid aa5500 100 10 || fail "the screenshot does not show the advertisement's colours"
+  solid aa5500 100 10 \
+  solid 00aa00 100 10 \
+  tall ffffff 55ff55 || fail "the screenshot does not show the advertisement's colours"
 echo ok
