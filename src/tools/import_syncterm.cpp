@@ -72,7 +72,8 @@ char* read_piece(char* str, int num, void* stream) {
         p->lines.push_back(p->line);
         // As inih tells a section: '[' first, and a ']' somewhere after it.
         const size_t first = piece.find_first_not_of(" \t\n\v\f\r");
-        p->section_opening.push_back(first != std::string_view::npos && piece[first] == '[');
+        p->section_opening.push_back(
+            static_cast<char>(first != std::string_view::npos && piece[first] == '['));
         p->section_line = false;
         p->section_text.clear();
         if (p->section_opening.back()) rest.remove_prefix(first + 1);
