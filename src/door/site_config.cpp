@@ -31,8 +31,9 @@ struct Parse {
     std::FILE* file = nullptr;
     int line = 0;  ///< lines handed to the parser so far
     bool at_line_start = true;
-    int bad_line = 0;      ///< the first line the handler refused
-    std::string why = "";  ///< and why
+    int bad_line = 0;                   ///< the first line the handler refused
+    std::string why = "";               ///< and why
+    int set_on[std::size(kKeys)] = {};  ///< the line that gave each key, 0 none
 };
 
 // Feeds the parser line by line, so that the handler knows where it is.
@@ -66,6 +67,7 @@ int on_value(void* user, const char* section, const char* name, const char* valu
             return refuse(std::string("'") + name + "' is longer than " +
                           std::to_string(k.longest) + " characters");
         p->texts.*k.field = value;
+        p->set_on[&k - kKeys] = p->line;
         return 1;
     }
     return refuse("unknown key '" + escaped_text(name) + "'");
@@ -89,6 +91,18 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     const int status = ini_parse_stream(read_line, &p, on_value, &p);
     std::fclose(f);
     if (status == 0) {
+        // The board's name and number are one pair: the built-in number is
+        // never shown beside another board's name, nor the built-in name
+        // beside another number.
+        const int name_on = p.set_on[0], phone_on = p.set_on[1], maker_on = p.set_on[2];
+        if (phone_on && !name_on) {
+            result.ok = false;
+            result.error = path + " line " + std::to_string(phone_on) +
+                           ": 'phone' without 'name' (a number goes with its board's name)";
+            return result;
+        }
+        if (name_on && !phone_on) read.phone.clear();
+        if (name_on && !maker_on) read.maker = "Written by the Dialboard team for " + read.bbs_name;
         texts = read;
         return result;
     }

@@ -3,8 +3,10 @@
 //
 //   [bbs]
 //   name   = the BBS named on the goodbye and missing-file screens
-//   phone  = its telephone number, on the same screens
-//   maker  = the maker's line on the list
+//   phone  = its telephone number, on the same screens; name and phone go
+//            together: a name without a phone shows no number, a phone
+//            without a name is an error
+//   maker  = the maker's line on the list ("... for NAME" by default)
 //   caller = the line callers see on the list in place of the editor's
 #pragma once
 

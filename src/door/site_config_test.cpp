@@ -21,7 +21,7 @@ TEST(SiteConfig, SetsTheTextsItNamesAndKeepsTheRest) {
     EXPECT_EQ(texts.bbs_name, "Harbor Lights BBS");
     EXPECT_EQ(texts.phone, "(555) 010-2000");
     EXPECT_EQ(texts.caller, "Welcome, caller - browse away");
-    EXPECT_EQ(texts.maker, SiteTexts{}.maker);
+    EXPECT_EQ(texts.maker, "Written by the Dialboard team for Harbor Lights BBS");
 }
 
 TEST(SiteConfig, NoFileLeavesEveryText) {
@@ -53,6 +53,8 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 2: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\x9b'"},
         {"control bytes in a section", "[\x85\x1b[2J]\nx = 1\n",
          "dialboard.conf line 2: unknown section [\\x85\\x1b[2J]"},
+        {"a phone without its board's name", "[bbs]\nmaker = M\nphone = 555\n",
+         "dialboard.conf line 3: 'phone' without 'name' (a number goes with its board's name)"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };

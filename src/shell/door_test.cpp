@@ -27,7 +27,9 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.dropfile = "DOOR32.SYS";
         ASSERT_TRUE(door.prepare(o).run);
         EXPECT_TRUE(g_directory.read_only);
-        EXPECT_EQ(g_site.bbs_name, "Harbor Lights BBS");  // the BBS's name fills in
+        // Never the drop file's BBS name (DOOR32.SYS's is the software's),
+        // which would stand beside the built-in board's number.
+        EXPECT_EQ(g_site.bbs_name, "");
         EXPECT_EQ(door.console.in_fd, 0);  // a local caller: standard input and output
     }
     {
@@ -39,7 +41,9 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.sysop = true;
         ASSERT_TRUE(door.prepare(o).run);
         EXPECT_FALSE(g_directory.read_only);
-        EXPECT_EQ(g_site.bbs_name, "Our Own Name");  // the site's file wins
+        EXPECT_EQ(g_site.bbs_name, "Our Own Name");
+        EXPECT_EQ(g_site.phone, "");  // never the built-in board's number beside it
+        EXPECT_EQ(g_site.maker, "Written by the Dialboard team for Our Own Name");
     }
     {
         Door door;  // no drop file: read-only only when asked
