@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 
 namespace {
 
@@ -62,11 +63,21 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
-        const size_t length = std::strlen(value);
+        // Written in today's editors as UTF-8; shown in CP437 like every
+        // text of the screens. Quotes around a value are not part of it.
+        std::string text = value;
+        if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') ||
+                                 (text.front() == '\'' && text.back() == '\'')))
+            text = text.substr(1, text.size() - 2);
+        std::string cp437, bad;
+        if (!utf8_to_cp437(text, cp437, bad))
+            return refuse(std::string("'") + name + "' holds " + escaped_text(bad, true) +
+                          ", which the screens cannot show");
+        const size_t length = cp437.size();
         if (length > k.longest)
             return refuse(std::string("'") + name + "' is longer than " +
                           std::to_string(k.longest) + " characters");
-        p->texts.*k.field = value;
+        p->texts.*k.field = cp437;
         p->set_on[&k - kKeys] = p->line;
         return 1;
     }

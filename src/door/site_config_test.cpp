@@ -24,6 +24,22 @@ TEST(SiteConfig, SetsTheTextsItNamesAndKeepsTheRest) {
     EXPECT_EQ(texts.maker, "Written by the Dialboard team for Harbor Lights BBS");
 }
 
+// Values are UTF-8, held as CP437, with the quotes around them taken off.
+TEST(SiteConfig, ValuesAreUtf8AndUnquoted) {
+    ScratchDir dir;
+    dir.write("dialboard.conf",
+              "[bbs]\n"
+              "name = \"Caf\xc3\xa9 Nordlys BBS\"\n"
+              "phone = '(555) 010-2000'\n"
+              "caller = \"half quoted\n");
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(texts.bbs_name, "Caf\x82 Nordlys BBS");
+    EXPECT_EQ(texts.phone, "(555) 010-2000");
+    EXPECT_EQ(texts.caller, "\"half quoted");
+}
+
 TEST(SiteConfig, NoFileLeavesEveryText) {
     ScratchDir dir;
     SiteTexts texts;
@@ -55,6 +71,8 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 2: unknown section [\\x85\\x1b[2J]"},
         {"a phone without its board's name", "[bbs]\nmaker = M\nphone = 555\n",
          "dialboard.conf line 3: 'phone' without 'name' (a number goes with its board's name)"},
+        {"a character CP437 lacks", "[bbs]\nname = Caf\xc3\xa9 \xe2\x82\xac\n",
+         "dialboard.conf line 2: 'name' holds \xe2\x82\xac, which the screens cannot show"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };
