@@ -94,7 +94,8 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     if (!f) {
         if (errno == ENOENT) return result;
         result.ok = false;
-        result.error = path + ": " + data_file_error(errno);
+        result.why = data_file_error(errno);
+        result.error = path + ": " + result.why;
         return result;
     }
     SiteTexts read = texts;
@@ -108,8 +109,9 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
         const int name_on = p.set_on[0], phone_on = p.set_on[1], maker_on = p.set_on[2];
         if (phone_on && !name_on) {
             result.ok = false;
-            result.error = path + " line " + std::to_string(phone_on) +
-                           ": 'phone' without 'name' (a number goes with its board's name)";
+            result.line = phone_on;
+            result.why = "'phone' without 'name' (a number goes with its board's name)";
+            result.error = path + " line " + std::to_string(phone_on) + ": " + result.why;
             return result;
         }
         if (name_on && !phone_on) read.phone.clear();
@@ -119,12 +121,15 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     }
     result.ok = false;
     if (status < 0) {
-        result.error = path + ": cannot be read";
+        result.why = "cannot be read";
     } else if (p.bad_line != 0 && p.bad_line <= status) {
-        result.error = path + " line " + std::to_string(p.bad_line) + ": " + p.why;
+        result.line = p.bad_line;
+        result.why = p.why;
     } else {
-        result.error =
-            path + " line " + std::to_string(status) + ": not a [section] or key = value";
+        result.line = status;
+        result.why = "not a [section] or key = value";
     }
+    result.error =
+        path + (result.line ? " line " + std::to_string(result.line) : "") + ": " + result.why;
     return result;
 }

@@ -27,6 +27,8 @@ inline SiteTexts g_site;
 struct SiteConfigResult {
     bool ok = true;
     std::string error;  ///< "FILE line N: why", without a line end
+    int line = 0;       ///< N, 0 when the fault is the whole file's
+    std::string why;    ///< why alone
 };
 
 /// Reads `path` into `texts`, keys it leaves unset keeping their values.

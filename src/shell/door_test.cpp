@@ -6,6 +6,8 @@
 
 #include "door/site_config.h"
 #include "fixtures.h"
+#include "shell/options.h"
+#include "shell/tool.h"
 
 namespace {
 
@@ -51,6 +53,18 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         EXPECT_FALSE(g_directory.read_only);
         EXPECT_EQ(g_site.bbs_name, "");
     }
+}
+
+// --check reports dialboard.conf's faults in its own form, and fails on
+// them, as a session would refuse to start on them.
+TEST(DoorSession, CheckReportsTheSitesFile) {
+    Door door;
+    door.write("dialboard.conf", "[bbs]\nname = X\ncolour = red\n");
+    Options o;
+    o.tool = Tool::kCheck;
+    const ToolOutcome got = tool_run(o, "", "");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out.rfind("dialboard.conf:3: error: unknown key 'colour'\n", 0), 0u) << got.out;
 }
 
 TEST(DoorSession, ATelnetHandleIsTheCallersLink) {
