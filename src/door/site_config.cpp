@@ -20,10 +20,9 @@ struct Key {
 // The missing-file screen's "Call NAME at PHONE for an update." must fit
 // one 80-column line.
 constexpr Key kKeys[] = {
-    {"name", &SiteTexts::bbs_name, 30},
-    {"phone", &SiteTexts::phone, 24},
-    {"maker", &SiteTexts::maker, 78},
-    {"caller", &SiteTexts::caller, 78},
+    {"name", &SiteTexts::bbs_name, 30}, {"phone", &SiteTexts::phone, 24},
+    {"maker", &SiteTexts::maker, 78},   {"caller", &SiteTexts::caller, 78},
+    {"thanks", &SiteTexts::thanks, 78}, {"baud", &SiteTexts::baud, 78},
 };
 
 struct Parse {
