@@ -47,13 +47,14 @@ void send(std::string_view bytes) {
 
 bool terminal_too_small() {
     const Terminal& t = con().term;
-    return t.cols < kScreenCols || t.rows < kScreenRows;
+    return t.cols < kScreenCols || t.rows < kScreenRows - 1;
 }
 
 void show_size_notice() {
     const Terminal& t = con().term;
-    std::string notice = "\x1b[0m\x1b[H\x1b[2JDialboard needs a terminal of 80 x 25; this one is ";
-    notice += std::to_string(t.cols) + " x " + std::to_string(t.rows) + ".";
+    std::string notice = "\x1b[0m\x1b[H\x1b[2JDialboard needs a terminal of 80 x 24; this one is ";
+    notice += std::to_string(t.cols) + " x " + std::to_string(t.rows) + ".\r\n";
+    notice += "Press Esc or q to end.";
     send(notice);
 }
 
@@ -169,6 +170,12 @@ void con_flush() {
         return;
     }
     c.too_small = false;
+    // A terminal of 24 rows shows rows 2 to 25.
+    const int top = c.term.rows < kScreenRows ? 1 : 0;
+    if (top != c.renderer.top) {
+        c.renderer.top = top;
+        render_invalidate(c.renderer);
+    }
     std::string frame;
     render_frame(c.renderer, c.screen, frame);
     if (!frame.empty()) send(frame);
@@ -317,6 +324,35 @@ bool key_waiting() {
 
 }  // namespace
 
+namespace {
+
+// Keys decoded while the size notice shows: Esc, q, Q and Ctrl+C end the
+// program, every other key is dropped, so that a resize never lands the
+// caller somewhere they did not choose. Returns true when keys are left
+// for the screen (the notice is not showing).
+bool keys_for_screen() {
+    Console& c = con();
+    if (!c.too_small) return true;
+    while (!c.ready.empty()) {
+        const int key = pop_key();
+        if (key == 0) {
+            if (!c.ready.empty()) pop_key();  // an extended key's scan code
+            continue;
+        }
+        if (key == kKeyEscape || key == 'q' || key == 'Q' || key == kKeyCtrlC) con_exit(0);
+    }
+    return false;
+}
+
+// Decodes keys until one is there for the screen; false when none is.
+bool next_key(bool final) {
+    while (decode_key(final))
+        if (keys_for_screen()) return true;
+    return false;
+}
+
+}  // namespace
+
 int con_read_key() {
     Console& c = con();
     if (!c.ready.empty()) return pop_key();
@@ -330,8 +366,7 @@ int con_read_key() {
     IdleNotice notice;
     int64_t idle_at = term_now_ms() + c.idle_ms;  // when the next idle step is due
     for (;;) {
-        // Keys typed while the terminal is too small wait until it is not.
-        bool key = !c.too_small && decode_key(false);
+        bool key = next_key(false);
         if (!key) {
             // A refused character's bell goes out now, not with the next key.
             if (c.screen.bells > 0) con_flush();
@@ -343,7 +378,7 @@ int con_read_key() {
             if (n == kReadSignal) {
                 con_flush();
             } else if (n == kReadTimeout) {
-                key = !c.too_small && decode_key(true);
+                key = next_key(true);
                 if (!key && c.input.empty() && c.idle_ms > 0 && term_now_ms() >= idle_at) {
                     if (notice.shown) end_idle_session();
                     show_idle_notice(notice);
@@ -351,7 +386,7 @@ int con_read_key() {
                 }
             } else if (n < 0) {
                 // End of input: a hang-up. What was typed before it still counts.
-                if (c.too_small || !decode_key(true)) {
+                if (!next_key(true)) {
                     leave_terminal();
                     finish(0, true);
                 }

@@ -279,4 +279,51 @@ TEST(Console, ExitSendsTheScreenAndResetsColours) {
     EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");
 }
 
+// On a terminal of 24 rows the terminal's first row is the screen's second,
+// and the last row (the list's "Press A to add...") shows.
+TEST(Console, TwentyFourRowsShowRowsTwoToTwentyFive) {
+    test_console_start();
+    g_console.term.rows = 24;
+    con_set_attr(0x1E);
+    con_clear();
+    con_goto(1, 2);
+    con_write("second");
+    con_goto(1, 25);
+    con_write("last");
+    con_flush();
+    const VtTerminal vt = console_terminal();
+    EXPECT_EQ(vt.cells[0][0].ch, 's');
+    EXPECT_EQ(vt.cells[23][0].ch, 'l');
+    EXPECT_EQ(vt.scrolls, 0);
+}
+
+// While the size notice shows, Esc, q, Q and Ctrl+C end the program with
+// status 0 and every other key is dropped, never left for the screen.
+TEST(Console, SizeNoticeTakesOnlyTheEndingKeys) {
+    for (int ending : {27, int{'q'}, int{'Q'}, 3}) {
+        SCOPED_TRACE(ending);
+        test_console_start();
+        g_console.term.rows = 20;
+        push_keys({'x', 0, 80, '\r', ending, 'y'});
+        const ConsoleExit e = run_until_exit([] {
+            con_read_key();
+            ADD_FAILURE() << "a key reached the screen";
+        });
+        EXPECT_FALSE(e.input_ended);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_NE(
+            console_output().find("Dialboard needs a terminal of 80 x 24; this one is 80 x 20."),
+            std::string::npos);
+    }
+    // Other keys only: nothing is acted on, and the hang-up ends the program.
+    test_console_start();
+    g_console.term.cols = 79;
+    push_keys({'x', 'a', 0, 72});
+    const ConsoleExit e = run_until_exit([] {
+        con_read_key();
+        ADD_FAILURE() << "a key reached the screen";
+    });
+    EXPECT_TRUE(e.input_ended);
+}
+
 }  // namespace

@@ -199,7 +199,7 @@ struct Frame {
 
     std::string absolute_move(int x, int y) const {
         std::string s = "\x1b[";
-        if (y > 0 || x > 0) append_number(s, y + 1);
+        if (y > r.top || x > 0) append_number(s, y - r.top + 1);
         if (x > 0) {
             s += ';';
             append_number(s, x + 1);
@@ -384,7 +384,7 @@ struct Frame {
     void maybe_clear(const Screen& s) {
         int blanks[8] = {};
         int changed = 0;
-        for (int y = 0; y < kScreenRows; y++) {
+        for (int y = r.top; y < kScreenRows; y++) {
             for (int x = 0; x < kScreenCols; x++) {
                 const Cell& c = s.cells[y][x];
                 const Cell look = canonical(c);
@@ -393,7 +393,7 @@ struct Frame {
             }
         }
         const int bg = static_cast<int>(std::max_element(blanks, blanks + 8) - blanks);
-        const int left_after_clear = kScreenCols * kScreenRows - blanks[bg];
+        const int left_after_clear = kScreenCols * (kScreenRows - r.top) - blanks[bg];
         if (r.front_valid && changed - left_after_clear < 2 * kScreenCols) return;
 
         set_attr(erase_attr(Cell{' ', static_cast<uint8_t>(bg << 4)}));
@@ -421,8 +421,9 @@ void render_invalidate(Renderer& r) {
 void render_frame(Renderer& r, Screen& screen, std::string& out) {
     Frame f{r, out};
     f.maybe_clear(screen);
-    for (int y = 0; y < kScreenRows; y++) f.draw_row(screen.cells[y], y);
-    f.move_to(screen.x, screen.y);
+    for (int y = r.top; y < kScreenRows; y++) f.draw_row(screen.cells[y], y);
+    // A cursor on a row the terminal lacks stands on its first row.
+    f.move_to(screen.x, std::max(screen.y, r.top));
     out.append(static_cast<size_t>(std::min(screen.bells, 3)), '\a');
     screen.bells = 0;
 }

@@ -23,6 +23,10 @@ struct Renderer {
     /// LF moves the cursor straight down (a tty with output processing
     /// off). Off for doors, where some clients add a CR to it.
     bool line_feed_moves_down = false;
+    /// Screen rows above the terminal's first row: 1 on a terminal of 24
+    /// rows, which shows rows 2 to 25 (row 1 of the list, the selection
+    /// menu and the editor holds only background).
+    int top = 0;
 
     Cell front[kScreenRows][kScreenCols];  ///< what the terminal shows
     bool front_valid = false;              ///< false: the terminal's content is unknown

@@ -82,6 +82,53 @@ TEST(Render, TerminalShowsTheScreenAfterEveryFrame) {
     }
 }
 
+// A terminal of 24 rows shows rows 2 to 25 of the screen, cursor included,
+// and never scrolls, through a varied session in both modes.
+TEST(Render, TwentyFourRowTerminalShowsRowsTwoToTwentyFive) {
+    for (Charset cs : {Charset::kUtf8, Charset::kCp437}) {
+        SCOPED_TRACE(cs == Charset::kUtf8 ? "utf8" : "cp437");
+        Renderer r;
+        r.charset = cs;
+        r.top = 1;
+        VtTerminal vt;
+        vt.charset = cs;
+        vt.rows = kScreenRows - 1;
+        Screen s;
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> any(0, 1999);
+        auto frame = [&] {
+            std::string out;
+            render_frame(r, s, out);
+            vt_feed(vt, out);
+            // The screen as the terminal should show it: a row up, and
+            // its last row, which the terminal lacks, as the terminal has it.
+            Screen shown = s;
+            std::copy(&s.cells[1][0], &s.cells[0][0] + kScreenRows * kScreenCols,
+                      &shown.cells[0][0]);
+            std::copy(std::begin(vt.cells[kScreenRows - 1]), std::end(vt.cells[kScreenRows - 1]),
+                      shown.cells[kScreenRows - 1]);
+            ASSERT_EQ(vt_compare(vt, shown), "");
+            EXPECT_EQ(vt.x, s.x);
+            EXPECT_EQ(vt.y, std::max(s.y - 1, 0));
+            EXPECT_EQ(vt.scrolls, 0);
+        };
+        for (int round = 0; round < 4; round++) {
+            fill_random(s, rng, round % 2 ? 3 : 40);
+            frame();
+            for (int change = 0; change < 20; change++) {
+                const int at = any(rng);
+                s.cells[at / 80][at % 80] =
+                    Cell{static_cast<uint8_t>(at), static_cast<uint8_t>(at * 7)};
+                s.x = at % 80;
+                s.y = at / 80;
+                frame();
+            }
+            screen_clear(s, 0x17);
+            frame();
+        }
+    }
+}
+
 // Blocks and half blocks may be drawn another way round; whichever way,
 // the terminal shows the same, including a row that ends in full blocks.
 TEST(Render, BlocksDrawnAnotherWayLookTheSame) {

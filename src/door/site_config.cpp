@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 
 namespace {
 
@@ -19,10 +20,9 @@ struct Key {
 // The missing-file screen's "Call NAME at PHONE for an update." must fit
 // one 80-column line.
 constexpr Key kKeys[] = {
-    {"name", &SiteTexts::bbs_name, 30},
-    {"phone", &SiteTexts::phone, 24},
-    {"maker", &SiteTexts::maker, 78},
-    {"caller", &SiteTexts::caller, 78},
+    {"name", &SiteTexts::bbs_name, 30}, {"phone", &SiteTexts::phone, 24},
+    {"maker", &SiteTexts::maker, 78},   {"caller", &SiteTexts::caller, 78},
+    {"thanks", &SiteTexts::thanks, 78}, {"baud", &SiteTexts::baud, 78},
 };
 
 struct Parse {
@@ -31,8 +31,9 @@ struct Parse {
     std::FILE* file = nullptr;
     int line = 0;  ///< lines handed to the parser so far
     bool at_line_start = true;
-    int bad_line = 0;      ///< the first line the handler refused
-    std::string why = "";  ///< and why
+    int bad_line = 0;                   ///< the first line the handler refused
+    std::string why = "";               ///< and why
+    int set_on[std::size(kKeys)] = {};  ///< the line that gave each key, 0 none
 };
 
 // Feeds the parser line by line, so that the handler knows where it is.
@@ -61,11 +62,22 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
-        const size_t length = std::strlen(value);
+        // Written in today's editors as UTF-8; shown in CP437 like every
+        // text of the screens. Quotes around a value are not part of it.
+        std::string text = value;
+        if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') ||
+                                 (text.front() == '\'' && text.back() == '\'')))
+            text = text.substr(1, text.size() - 2);
+        std::string cp437, bad;
+        if (!utf8_to_cp437(text, cp437, bad))
+            return refuse(std::string("'") + name + "' holds " + escaped_text(bad, true) +
+                          ", which the screens cannot show");
+        const size_t length = cp437.size();
         if (length > k.longest)
             return refuse(std::string("'") + name + "' is longer than " +
                           std::to_string(k.longest) + " characters");
-        p->texts.*k.field = value;
+        p->texts.*k.field = cp437;
+        p->set_on[&k - kKeys] = p->line;
         return 1;
     }
     return refuse("unknown key '" + escaped_text(name) + "'");
@@ -81,7 +93,8 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     if (!f) {
         if (errno == ENOENT) return result;
         result.ok = false;
-        result.error = path + ": " + data_file_error(errno);
+        result.why = data_file_error(errno);
+        result.error = path + ": " + result.why;
         return result;
     }
     SiteTexts read = texts;
@@ -89,17 +102,33 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     const int status = ini_parse_stream(read_line, &p, on_value, &p);
     std::fclose(f);
     if (status == 0) {
+        // The board's name and number are one pair: the built-in number is
+        // never shown beside another board's name, nor the built-in name
+        // beside another number.
+        const int name_on = p.set_on[0], phone_on = p.set_on[1], maker_on = p.set_on[2];
+        if (phone_on && !name_on) {
+            result.ok = false;
+            result.line = phone_on;
+            result.why = "'phone' without 'name' (a number goes with its board's name)";
+            result.error = path + " line " + std::to_string(phone_on) + ": " + result.why;
+            return result;
+        }
+        if (name_on && !phone_on) read.phone.clear();
+        if (name_on && !maker_on) read.maker = "Written by the Dialboard team for " + read.bbs_name;
         texts = read;
         return result;
     }
     result.ok = false;
     if (status < 0) {
-        result.error = path + ": cannot be read";
+        result.why = "cannot be read";
     } else if (p.bad_line != 0 && p.bad_line <= status) {
-        result.error = path + " line " + std::to_string(p.bad_line) + ": " + p.why;
+        result.line = p.bad_line;
+        result.why = p.why;
     } else {
-        result.error =
-            path + " line " + std::to_string(status) + ": not a [section] or key = value";
+        result.line = status;
+        result.why = "not a [section] or key = value";
     }
+    result.error =
+        path + (result.line ? " line " + std::to_string(result.line) : "") + ": " + result.why;
     return result;
 }

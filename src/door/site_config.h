@@ -3,9 +3,13 @@
 //
 //   [bbs]
 //   name   = the BBS named on the goodbye and missing-file screens
-//   phone  = its telephone number, on the same screens
-//   maker  = the maker's line on the list
+//   phone  = its telephone number, on the same screens; name and phone go
+//            together: a name without a phone shows no number, a phone
+//            without a name is an error
+//   maker  = the maker's line on the list ("... for NAME" by default)
 //   caller = the line callers see on the list in place of the editor's
+//   thanks = the goodbye screen's thank-you line
+//   baud   = the goodbye screen's line under the telephone number
 #pragma once
 
 #include <string>
@@ -17,6 +21,8 @@ struct SiteTexts {
     std::string bbs_name;  ///< "": Quillhaven BBS, as each screen has always put it
     std::string phone = "(614) 555-0182";
     std::string caller = "Version for callers - Read Only.";
+    std::string thanks = "Thank you for using Dialboard v1.0";  ///< the goodbye's first line
+    std::string baud = "1200-14400 baud support with v.32";     ///< the goodbye's last line
 };
 
 /// The texts of this install, as the screens show them.
@@ -25,6 +31,8 @@ inline SiteTexts g_site;
 struct SiteConfigResult {
     bool ok = true;
     std::string error;  ///< "FILE line N: why", without a line end
+    int line = 0;       ///< N, 0 when the fault is the whole file's
+    std::string why;    ///< why alone
 };
 
 /// Reads `path` into `texts`, keys it leaves unset keeping their values.

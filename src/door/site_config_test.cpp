@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "fixtures.h"
 
 namespace {
@@ -14,14 +18,55 @@ TEST(SiteConfig, SetsTheTextsItNamesAndKeepsTheRest) {
               "[bbs]\r\n"
               "name = Harbor Lights BBS\r\n"
               "phone=(555) 010-2000\n"
-              "caller = Welcome, caller - browse away\n");
+              "caller = Welcome, caller - browse away\n"
+              "thanks = Thanks for calling\n"
+              "baud = 300-33600 baud\n");
     SiteTexts texts;
     const SiteConfigResult r = site_config_read("dialboard.conf", texts);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(texts.bbs_name, "Harbor Lights BBS");
     EXPECT_EQ(texts.phone, "(555) 010-2000");
     EXPECT_EQ(texts.caller, "Welcome, caller - browse away");
-    EXPECT_EQ(texts.maker, SiteTexts{}.maker);
+    EXPECT_EQ(texts.thanks, "Thanks for calling");
+    EXPECT_EQ(texts.baud, "300-33600 baud");
+    EXPECT_EQ(texts.maker, "Written by the Dialboard team for Harbor Lights BBS");
+}
+
+// Values are UTF-8, held as CP437, with the quotes around them taken off.
+TEST(SiteConfig, ValuesAreUtf8AndUnquoted) {
+    ScratchDir dir;
+    dir.write("dialboard.conf",
+              "[bbs]\n"
+              "name = \"Caf\xc3\xa9 Nordlys BBS\"\n"
+              "phone = '(555) 010-2000'\n"
+              "caller = \"half quoted\n");
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(texts.bbs_name, "Caf\x82 Nordlys BBS");
+    EXPECT_EQ(texts.phone, "(555) 010-2000");
+    EXPECT_EQ(texts.caller, "\"half quoted");
+}
+
+// The sample's commented file names each key with its default: with every
+// key uncommented it reads as the defaults.
+TEST(SiteConfig, SampleNamesEveryKeyWithItsDefault) {
+    std::ifstream in(std::string(DIALBOARD_SOURCE_DIR) + "/sample/dialboard.conf");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    ScratchDir dir;
+    dir.write("dialboard.conf", std::regex_replace(text.str(), std::regex("\n;(\\w+ =)"), "\n$1"));
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    const SiteTexts defaults;
+    EXPECT_EQ(texts.bbs_name, "Quillhaven BBS");
+    EXPECT_EQ(texts.phone, defaults.phone);
+    EXPECT_EQ(texts.maker, defaults.maker);
+    EXPECT_EQ(texts.caller, defaults.caller);
+    EXPECT_EQ(texts.thanks, defaults.thanks);
+    EXPECT_EQ(texts.baud, defaults.baud);
 }
 
 TEST(SiteConfig, NoFileLeavesEveryText) {
@@ -53,6 +98,10 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 2: unknown key '\\x1b]0;PWNED\\x07\\x1b[2J\\x9b'"},
         {"control bytes in a section", "[\x85\x1b[2J]\nx = 1\n",
          "dialboard.conf line 2: unknown section [\\x85\\x1b[2J]"},
+        {"a phone without its board's name", "[bbs]\nmaker = M\nphone = 555\n",
+         "dialboard.conf line 3: 'phone' without 'name' (a number goes with its board's name)"},
+        {"a character CP437 lacks", "[bbs]\nname = Caf\xc3\xa9 \xe2\x82\xac\n",
+         "dialboard.conf line 2: 'name' holds \xe2\x82\xac, which the screens cannot show"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr size_t kLongestBbsName = 30;  // as dialboard.conf allows
 constexpr size_t kBoardsLogged = 4096;  // advertisements read in one session that the log names
 
 DoorPlan refuse(int status, const std::string& line) {
@@ -149,7 +148,9 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
             console.telnet = true;
         }
         if (!options.sysop) g_directory.read_only = true;
-        if (g_site.bbs_name.empty()) g_site.bbs_name = drop.bbs_name.substr(0, kLongestBbsName);
+        // The drop file's BBS name is not shown: DOOR32.SYS's line 4 is the
+        // BBS software's name, and either would be paired with a telephone
+        // number that is not that board's. dialboard.conf names the board.
         g_session_log.node = drop.node;
         g_session_log.user = drop.alias.empty() ? drop.real_name : drop.alias;
         g_time_limit.active = true;

@@ -6,6 +6,8 @@
 
 #include "door/site_config.h"
 #include "fixtures.h"
+#include "shell/options.h"
+#include "shell/tool.h"
 
 namespace {
 
@@ -27,7 +29,9 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.dropfile = "DOOR32.SYS";
         ASSERT_TRUE(door.prepare(o).run);
         EXPECT_TRUE(g_directory.read_only);
-        EXPECT_EQ(g_site.bbs_name, "Harbor Lights BBS");  // the BBS's name fills in
+        // Never the drop file's BBS name (DOOR32.SYS's is the software's),
+        // which would stand beside the built-in board's number.
+        EXPECT_EQ(g_site.bbs_name, "");
         EXPECT_EQ(door.console.in_fd, 0);  // a local caller: standard input and output
     }
     {
@@ -39,7 +43,9 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.sysop = true;
         ASSERT_TRUE(door.prepare(o).run);
         EXPECT_FALSE(g_directory.read_only);
-        EXPECT_EQ(g_site.bbs_name, "Our Own Name");  // the site's file wins
+        EXPECT_EQ(g_site.bbs_name, "Our Own Name");
+        EXPECT_EQ(g_site.phone, "");  // never the built-in board's number beside it
+        EXPECT_EQ(g_site.maker, "Written by the Dialboard team for Our Own Name");
     }
     {
         Door door;  // no drop file: read-only only when asked
@@ -47,6 +53,18 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         EXPECT_FALSE(g_directory.read_only);
         EXPECT_EQ(g_site.bbs_name, "");
     }
+}
+
+// --check reports dialboard.conf's faults in its own form, and fails on
+// them, as a session would refuse to start on them.
+TEST(DoorSession, CheckReportsTheSitesFile) {
+    Door door;
+    door.write("dialboard.conf", "[bbs]\nname = X\ncolour = red\n");
+    Options o;
+    o.tool = Tool::kCheck;
+    const ToolOutcome got = tool_run(o, "", "");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out.rfind("dialboard.conf:3: error: unknown key 'colour'\n", 0), 0u) << got.out;
 }
 
 TEST(DoorSession, ATelnetHandleIsTheCallersLink) {

@@ -199,14 +199,14 @@ void goodbye_screen() {
         g_session_log.end = SessionEnd::kGoodbye;
     con_set_attr(pc_attr(kMagenta, kLightGrey));
     con_clear();
-    put_centered(10, "Thank you for using Dialboard v1.0");
-    put_centered(12, "Please make sure to send your new Adds to:");
     const SiteTexts& texts = g_site;
+    put_centered_glyphs(10, texts.thanks);
+    put_centered(12, "Please make sure to send your new Adds to:");
     con_set_color(kRed);
     put_centered_glyphs(14, texts.bbs_name.empty() ? "QUILLHAVEN BBS" : texts.bbs_name);
     con_set_color(kBlue);
     put_centered_glyphs(16, texts.phone);
-    put_centered(17, "1200-14400 baud support with v.32");
+    put_centered_glyphs(17, texts.baud);
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_goto(1, 24);
     con_clear_eol();

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/data_file.h"
+#include "door/site_config.h"
 #include "pictures/html_export.h"
 #include "shell/install_dir.h"
 #include "shell/options.h"
@@ -27,7 +28,12 @@ constexpr FormatName<ToolExport> kExports[] = {
 };
 
 ToolOutcome run_check() {
-    const std::vector<Finding> findings = check_directory();
+    std::vector<Finding> findings;
+    // The site's file first: a session would refuse to start on its faults.
+    SiteTexts texts;
+    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
+        findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
+    for (Finding& f : check_directory()) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings), ""};
 }
 

@@ -31,6 +31,7 @@ void show_missing_file() {
     put_centered(4, "This copy of the program is incomplete.");
     const SiteTexts& texts = g_site;
     const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
-    put_centered_glyphs(5, "Call " + bbs + " at " + texts.phone + " for an update.");
+    const std::string at = texts.phone.empty() ? "" : " at " + texts.phone;
+    put_centered_glyphs(5, "Call " + bbs + at + " for an update.");
     put_centered(8, "May bad things happen to the person who removed the files.");
 }

@@ -3,7 +3,7 @@
 # name prompt end the program with the terminal's settings restored and
 # init untouched; killing the window (a terminal hang-up) ends it within a
 # second; Ctrl+Z and fg bring the list back in raw mode; a terminal
-# smaller than 80 x 25 shows the size notice, and the list comes back
+# smaller than 80 x 24 shows the size notice, and the list comes back
 # whole at 80 x 25.
 source "$(dirname "$0")/lib.sh"
 
@@ -77,7 +77,7 @@ echo "ok Ctrl+Z with no job-control shell"
 fresh_list
 before=$(screen_colours)
 tm resize-window -t e2e -x 60 -y 20
-wait_for "Dialboard needs a terminal of 80 x 25; this one is 60 x 20."
+wait_for "Dialboard needs a terminal of 80 x 24; this one is 60 x 20."
 tm resize-window -t e2e -x 80 -y 25
 wait_gone "Dialboard needs a terminal"
 wait_for "Total number of BBS's:  60"

@@ -2,7 +2,7 @@
 # Served by socat on the loopback with --telnet, the program is reached with
 # a plain telnet client in tmux: the client leaves line mode by itself
 # (a Space with no Enter leads on), the keys act, a window smaller than
-# 80 x 25 gets the size notice, Esc says goodbye, and the caller's close
+# 80 x 24 gets the size notice, Esc says goodbye, and the caller's close
 # ends the program within a second.
 source "$(dirname "$0")/lib.sh"
 command -v telnet >/dev/null && command -v socat >/dev/null || fail "telnet and socat are needed (scripts/deps)"
@@ -56,7 +56,7 @@ wait_arrow 2 10  # back on the same slot
 
 # The caller's window shrinks and grows again.
 tm resize-window -t e2e -x 70 -y 20
-wait_for "Dialboard needs a terminal of 80 x 25; this one is 70 x 20."
+wait_for "Dialboard needs a terminal of 80 x 24; this one is 70 x 20."
 tm resize-window -t e2e -x 80 -y 25
 wait_gone "Dialboard needs a terminal"
 wait_for "Press PG UP or PG DN to scroll through menu screens."
