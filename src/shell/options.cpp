@@ -45,6 +45,7 @@ constexpr std::string_view kHelp =
     "      --check          check init, select.0, select.1 and the advertisements;\n"
     "                       print each problem as FILE:LINE: error|note: TEXT\n"
     "      --export=FORMAT  write the boards to standard output as json or csv,\n"
+    "                       as a syncterm.lst for a caller's terminal (syncterm),\n"
     "                       or as one web page (html: boards, categories and\n"
     "                       advertisements in colour)\n"
     "      --import=FILE    add the boards of FILE (json, csv or a SyncTERM\n"

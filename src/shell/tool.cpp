@@ -22,6 +22,7 @@ namespace {
 constexpr FormatName<ToolExport> kExports[] = {
     {"json", ToolExport::kJson},
     {"csv", ToolExport::kCsv},
+    {"syncterm", ToolExport::kSyncterm},
     {"html", ToolExport::kHtml},
 };
 
@@ -53,8 +54,11 @@ ToolOutcome run_export(const Options& options) {
         o.err = "dialboard: " + problem + "\n";
         if (rows.empty()) return o;
     }
-    o.out = export_text(
-        rows, options.export_format == ToolExport::kCsv ? ExportFormat::kCsv : ExportFormat::kJson);
+    const ExportFormat table = options.export_format == ToolExport::kCsv ? ExportFormat::kCsv
+                               : options.export_format == ToolExport::kSyncterm
+                                   ? ExportFormat::kSyncterm
+                                   : ExportFormat::kJson;
+    o.out = export_text(rows, table);
     return o;
 }
 

@@ -21,7 +21,7 @@
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
-#include "tools/advertisement.h"
+#include "directory/advertisement.h"
 #include "tools/board_row.h"
 #include "tools/csv.h"
 #include "tools/format_name.h"

@@ -143,15 +143,18 @@ TEST(ExportImport, ExportColumns) {
     ASSERT_EQ(export_rows(rows), "");
     const std::string csv = export_text(rows, ExportFormat::kCsv);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
-              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement\r\n"
-              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,\r\n");
+              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement,"
+              "address,port,type,phone,comment\r\n"
+              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,,,,,,\r\n");
     EXPECT_NE(csv.find("\r\n1,\"Say \"\"Hi\"\", Bob\",\"Games, doors; PC \"\"clones\"\"\","
-                       "65538,0,5,file0001\r\n"),
+                       "65538,0,5,file0001,,,,,\r\n"),
               std::string::npos)
         << csv;
     // A bit that no option has shows in the masks only.
-    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,,,,,,\r\n"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,,,,,,\r\n"),
+              std::string::npos)
         << csv;
 
     const std::string json = export_text(rows, ExportFormat::kJson);
@@ -354,6 +357,52 @@ TEST(ExportImport, SynctermListMakesAdvertisementsThatShowTheAddress) {
         EXPECT_EQ(con_attr_at(1, 1), 0x1B);
         EXPECT_EQ(con_attr_at(15, 5), 0x1F);
     }
+}
+
+// The contact data ride in the advertisements' SAUCE records: the export
+// gives them back as columns and as a list a caller's terminal loads, and
+// that list imports to the same boards again.
+TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
+    ScratchDir d;
+    const std::string list =
+        "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n\tPort=1940\n"
+        "\tComment=Amiga boards; \"demos\"\n\n"
+        "[Shell ] Shack]\n\tConnectionType=ssh\n\tAddress=shack.example.net\n\n"
+        "[Dial-up Den]\n\tConnectionType=Modem\n\tAddress=555-0100\n\n";
+    const ImportResult r = import_text("syncterm.lst", list);
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    // A hand-made advertisement has no contact data to give.
+    std::ofstream("file0002", std::ios::trunc) << "hand-made art\r\n";
+
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_NE(json.find("\"advertisement\": \"file0000\",\n"
+                        "    \"address\": \"absinthe.example.org\",\n"
+                        "    \"comment\": \"Amiga boards; \\\"demos\\\"\",\n"
+                        "    \"port\": \"1940\",\n"
+                        "    \"type\": \"Telnet\"\n"),
+              std::string::npos)
+        << json;
+    const std::string csv = export_text(rows, ExportFormat::kCsv);
+    EXPECT_NE(
+        csv.find(",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; \"\"demos\"\"\"\r\n"),
+        std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",file0002,,,,,\r\n"), std::string::npos) << csv;
+
+    const std::string synced = export_text(rows, ExportFormat::kSyncterm);
+    EXPECT_EQ(synced,
+              "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n"
+              "\tPort=1940\n\tComment=Amiga boards; \"demos\"\n\n"
+              "[Shell ) Shack]\n\tConnectionType=SSH\n\tAddress=shack.example.net\n\n");
+
+    fs::create_directory("again");
+    fs::current_path("again");
+    ASSERT_TRUE(import_text("syncterm.lst", synced).errors.empty());
+    std::vector<BoardRow> back;
+    ASSERT_EQ(export_rows(back), "");
+    EXPECT_EQ(export_text(back, ExportFormat::kSyncterm), synced);
 }
 
 }  // namespace
