@@ -1,10 +1,13 @@
 #include "directory/advertisement.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 #include "base/cp437.h"
@@ -169,4 +172,28 @@ AdvertisementInfo advertisement_info_of(const std::string& path) {
     }
     close(fd);
     return advertisement_info(tail);
+}
+
+int advertisement_write_new(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return errno;
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    // mkstemp makes the file for its owner alone; an advertisement is for
+    // every caller.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (err == 0) fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    // link, unlike rename, never replaces an advertisement made meanwhile.
+    if (err == 0 && link(tmp.c_str(), path.c_str()) != 0) err = errno;
+    unlink(tmp.c_str());
+    return err;
 }

@@ -48,3 +48,8 @@ AdvertisementInfo advertisement_info(std::string_view bytes);
 /// advertisement_info of the file at `path` (through the data-file guard);
 /// an info without SAUCE when it cannot be read.
 AdvertisementInfo advertisement_info_of(const std::string& path);
+
+/// Writes `bytes` as a new file at `path` through a temporary file that is
+/// synced first, never replacing a file there: EEXIST when one is. Returns
+/// 0 or the errno of what failed.
+int advertisement_write_new(const std::string& path, const std::string& bytes);
