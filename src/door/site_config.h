@@ -6,8 +6,13 @@
 //   phone  = its telephone number, on the same screens
 //   maker  = the maker's line on the list
 //   caller = the line callers see on the list in place of the editor's
+//
+//   [categories]
+//   c64 = Commodore 64/128   ; a word an import's categories cell may hold,
+//                            ; and the option label it stands for
 #pragma once
 
+#include <map>
 #include <string>
 
 /// The texts that name the BBS running the program. Each install may set
@@ -17,6 +22,8 @@ struct SiteTexts {
     std::string bbs_name;  ///< "": Quillhaven BBS, as each screen has always put it
     std::string phone = "(614) 555-0182";
     std::string caller = "Version for callers - Read Only.";
+    /// [categories]: other words for option labels, by lower-case word.
+    std::map<std::string, std::string> category_words;
 };
 
 /// The texts of this install, as the screens show them.
