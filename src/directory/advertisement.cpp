@@ -109,16 +109,18 @@ std::string advertisement_make(const std::string& name,
     for (const std::string& field : advertisement_fields()) {
         const auto it = fields.find(field);
         if (it == fields.end() || it->second.empty()) continue;
-        std::string value = utf8_to_cp437_shown(it->second);
+        // No more of a value than the advertisement can hold is converted.
+        const std::string value = utf8_to_cp437_shown(it->second.substr(0, kTextFileCap));
         std::string title = field_title(field);
-        // A long comment runs on over as many rows as it needs; other
-        // values are cut at the frame.
+        // A long comment runs on over as many rows as it needs, up to what
+        // an advertisement's reader takes; other values are cut at the frame.
+        size_t at = 0;
         do {
             out += boxed(std::string(kFieldLabel) + std::string(kIndent, ' ') + fit(title, kLabel) +
-                         kValue + fit(value.substr(0, value_width), value_width + kIndent));
-            value = value.size() > value_width ? value.substr(value_width) : "";
+                         kValue + fit(value.substr(at, value_width), value_width + kIndent));
+            at += value_width;
             title.clear();
-        } while (!value.empty() && field == "comment");
+        } while (at < value.size() && field == "comment" && out.size() < kTextFileCap / 2);
         any = true;
     }
     if (!any) out += boxed(std::string(kValue) + centred("No details yet."));

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include "base/data_file.h"
 #include "base/strings.h"
 #include "directory/dir_lock.h"
+#include "directory/import_record.h"
+#include "directory/signal_hold.h"
 
 void (*directory_delete_step)(const char* step) = nullptr;
 
@@ -32,22 +33,6 @@ std::string base_of(const std::string& file) {
     const size_t slash = file.find_last_of('/');
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
-
-// Holds SIGTERM, SIGHUP, SIGINT and SIGQUIT while a change is under way: a
-// kill then ends the program after the change, through the usual handlers
-// that put the terminal back.
-struct SignalHold {
-    sigset_t old;
-    SignalHold() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old);
-    }
-    ~SignalHold() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-};
 
 // The folder the advertisements and the delete record live in, opened once
 // so that thousands of renames need no path lookups of their own.
@@ -334,6 +319,8 @@ bool directory_reload_if_changed(const std::string& init_path, Directory& dir,
 }
 
 std::string directory_recover(const std::string& init_path) {
+    // An import cut short is put right first: it holds no delete's work.
+    if (std::string problem = import_recover(init_path); !problem.empty()) return problem;
     const Folder folder(init_path);
     if (folder.fd < 0) return "";
     unlinkat(folder.fd, kRecordTemp, 0);  // a record a kill cut short was never in place

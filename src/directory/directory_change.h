@@ -89,10 +89,12 @@ ChangeResult directory_change(const std::string& init_path, Directory& dir, Dire
                               const DirectoryChange& change, const std::function<void()>& waiting);
 
 /// Completes a delete that a crash interrupted, if the delete record says
-/// there is one; the renames are safe to repeat. Call under the exclusive
-/// lock. Returns renames that failed, or "". A record that is damaged or
-/// does not read (or does not fit init) is kept and nothing is renamed; the
-/// message then starts with the record's name and says what is wrong.
+/// there is one; the renames are safe to repeat. Takes back an import cut
+/// short first (import_recover). Call under the exclusive lock. Returns
+/// renames that failed, a kept import record's trouble, or "". A delete
+/// record that is damaged or does not read (or does not fit init) is kept
+/// and nothing is renamed; the message then starts with the record's name
+/// and says what is wrong.
 std::string directory_recover(const std::string& init_path);
 
 /// True when `problem`, from directory_recover, is a record refused.

@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (parsed.options.tool != Tool::kNone) {
-        const ToolOutcome done = tool_run(parsed.options, import_text, import_folder);
+        const ToolOutcome done = tool_run(parsed.options, std::move(import_text), import_folder);
         std::fputs(done.out.c_str(), stdout);
         std::fputs(done.err.c_str(), stderr);
         if (std::fflush(stdout) != 0 && done.status == 0) return 1;

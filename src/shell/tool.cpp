@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "base/data_file.h"
 #include "pictures/html_export.h"
@@ -62,9 +61,9 @@ ToolOutcome run_export(const Options& options) {
     return o;
 }
 
-ToolOutcome run_import(const Options& options, const std::string& text, const std::string& folder) {
+ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
     const ImportResult r =
-        import_boards({options.import_file, text, folder, options.import_format});
+        import_boards({options.import_file, std::move(text), folder, options.import_format});
     ToolOutcome o;
     // The messages quote the file's own text: its control bytes are shown,
     // never sent to the terminal.
@@ -107,9 +106,10 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
                       ToolOutcome& outcome) {
     if (options.tool != Tool::kImport) return true;
     const std::string& path = options.import_file;
-    struct stat st;
+    struct stat st {};
     std::ifstream in;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool known = stat(path.c_str(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
         errno = EISDIR;
         if (!S_ISDIR(st.st_mode)) errno = EINVAL;
     } else {
@@ -119,20 +119,28 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
         outcome = {1, "", "dialboard: cannot read '" + path + "': " + std::strerror(errno) + "\n"};
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    // Read straight into the text: through a string stream a large file
+    // would be held twice over.
+    text.clear();
+    if (known) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        outcome = {1, "", "dialboard: cannot read '" + path + "'\n"};
+        return false;
+    }
     std::error_code ec;
     folder = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path().string();
     return true;
 }
 
-ToolOutcome tool_run(const Options& options, const std::string& import_text,
+ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder) {
     switch (options.tool) {
         case Tool::kCheck: return run_check();
         case Tool::kExport: return run_export(options);
-        case Tool::kImport: return run_import(options, import_text, import_folder);
+        case Tool::kImport: return run_import(options, std::move(import_text), import_folder);
         case Tool::kNone: break;
     }
     return {};

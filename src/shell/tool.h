@@ -30,8 +30,9 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
                       ToolOutcome& outcome);
 
 /// Runs options.tool in the current folder (the directory already
-/// entered). `import_text` and `import_folder` are from tool_read_import.
+/// entered). `import_text` and `import_folder` are from tool_read_import;
+/// the text is taken over, so that a large file is not held twice.
 /// The web page goes out whole or not at all: it is written to standard
 /// output here, and the outcome says only how that went.
-ToolOutcome tool_run(const Options& options, const std::string& import_text,
+ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder);

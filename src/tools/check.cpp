@@ -12,6 +12,7 @@
 #include "directory/categories.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
+#include "directory/import_record.h"
 #include "tools/board_row.h"
 
 namespace {
@@ -192,6 +193,11 @@ std::vector<Finding> check_directory() {
         c.error("intro", 0, "missing: the program shows its incomplete-copy screen at start");
     else
         present(c, "intro");
+    // The advertisements past the last board are then an import's, half
+    // written; the next start that takes the lock takes them back.
+    if (import_record_present("init"))
+        c.error(kImportRecordName, 0,
+                "an import was cut short; the next start (a session or --import) takes it back");
     if (have_init) {
         const AdvertisementPlaces places =
             advertisement_places("init", static_cast<int>(dir.records.size()));

@@ -139,6 +139,14 @@ TEST(Check, FindsEachProblem) {
          "file0001: note: board 1 'Board 1' has no advertisement", false},
         {"advertisement of no board", [](const ScratchDir& d) { d.write("file0002", "x"); },
          "file0002: note: advertisement of no board", false},
+        {"an import cut short",
+         [](const ScratchDir& d) {
+             d.write("file0002", "x");
+             d.write(".dialboard.import", "dialboard import\n2\n1\nend\n");
+         },
+         ".dialboard.import: error: an import was cut short; the next start (a session or "
+         "--import) takes it back",
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

@@ -38,4 +38,5 @@ struct ImportResult {
 
 /// Adds the boards of `source` to the directory in the current folder:
 /// init (made when missing) and one advertisement file per board added.
-ImportResult import_boards(const ImportSource& source);
+/// Taken by value: the text is let go once read, for a large file's sake.
+ImportResult import_boards(ImportSource source);

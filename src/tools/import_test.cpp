@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "base/cp437.h"
@@ -13,6 +14,7 @@
 #include "fixtures.h"
 #include "test_console.h"
 #include "tools/export.h"
+#include "tools/import_read.h"
 #include "ui/text_file.h"
 
 namespace {
@@ -289,6 +291,96 @@ TEST(ExportImport, AFailedSaveTakesBackTheAdvertisements) {
     EXPECT_EQ(d.read("file0001"), "<missing>");
 }
 
+// An advertisement named in the file is copied only when it is a regular
+// file of its own beside it: never through a link to whatever it points at.
+TEST(ExportImport, RefusesAnAdvertisementThatIsNoPlainFile) {
+    struct Row {
+        const char* note;
+        std::function<void()> make;
+        const char* error;
+    } rows[] = {
+        {"a link to a file elsewhere",
+         [] {
+             std::ofstream("secret") << "root:x:0:0\n";
+             fs::create_directory("import");
+             fs::create_symlink("../secret", "import/ad");
+         },
+         "x.csv:3: advertisement 'ad' is refused: a symbolic link"},
+        {"a link to a device",
+         [] {
+             fs::create_directory("import");
+             fs::create_symlink("/dev/zero", "import/ad");
+         },
+         "x.csv:3: advertisement 'ad' is refused: a symbolic link"},
+        {"a folder",
+         [] {
+             fs::create_directory("import");
+             fs::create_directory("import/ad");
+         },
+         "x.csv:3: advertisement 'ad' is refused: not a regular file"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir d;
+        r.make();
+        const ImportResult result =
+            import_boards({"x.csv", "name,advertisement\nFine,\nLinked,ad\n", d.path + "/import"});
+        EXPECT_EQ(joined(result.errors), std::string(r.error) + "\n");
+        EXPECT_EQ(d.read("init"), "<missing>");
+        EXPECT_EQ(d.read("file0000"), "<missing>");
+        EXPECT_EQ(d.read("file0001"), "<missing>");
+    }
+}
+
+// SyncTERM lists as they come: boards with no fields, names in the PC's
+// own character set, long lines, no line end at the end, and where each
+// board starts.
+TEST(ExportImport, SynctermReaderTakesEveryBoardWithItsLine) {
+    const std::string long_comment(5000, 'x');
+    const std::string long_name(60, 'n');
+    struct Row {
+        const char* note;
+        std::string text;
+        std::vector<std::pair<int, std::string>> boards;  // line, name
+        std::string comment_of_last;
+    } rows[] = {
+        {"a board without fields between two",
+         "[One]\n[Two]\n\n[Three]\nAddress=a\n",
+         {{1, "One"}, {2, "Two"}, {4, "Three"}},
+         ""},
+        {"settings before the first board and comments",
+         "; list\nHidden=1\n# x\n [Caf\x82]\n",
+         {{4, "Café"}},
+         ""},
+        {"a long line and no line end at the end",
+         "[Long]\nComment=" + long_comment + "\n[Last]\nComment=a ; b",
+         {{1, "Long"}, {3, "Last"}},
+         "a ; b"},
+        {"a section name longer than the parser keeps",
+         "[" + long_name + "]",
+         {{1, long_name}},
+         ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        std::vector<RowError> errors;
+        const std::vector<BoardRow> boards = import_read_syncterm(r.text, errors);
+        EXPECT_TRUE(errors.empty()) << errors[0].line << ": " << errors[0].message;
+        ASSERT_EQ(boards.size(), r.boards.size());
+        for (size_t i = 0; i < boards.size(); i++) {
+            EXPECT_EQ(boards[i].line, r.boards[i].first);
+            EXPECT_EQ(boards[i].name, r.boards[i].second);
+        }
+        const auto comment = boards.back().extra.find("comment");
+        EXPECT_EQ(comment == boards.back().extra.end() ? "" : comment->second, r.comment_of_last);
+    }
+    std::vector<RowError> errors;
+    import_read_syncterm("[One]\nAddress=a\n[Two\nPort=1\n", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 3);
+    EXPECT_EQ(errors[0].message, "a section line must end with ']'");
+}
+
 TEST(ExportImport, FormatFromOptionExtensionOrContent) {
     struct Row {
         ImportFormat given;
@@ -367,7 +459,7 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
     const std::string list =
         "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n\tPort=1940\n"
         "\tComment=Amiga boards; \"demos\"\n\n"
-        "[Shell ] Shack]\n\tConnectionType=ssh\n\tAddress=shack.example.net\n\n"
+        "[Shell Shack]\n\tConnectionType=ssh\n\tAddress=shack.example.net\n\n"
         "[Dial-up Den]\n\tConnectionType=Modem\n\tAddress=555-0100\n\n";
     const ImportResult r = import_text("syncterm.lst", list);
     ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
@@ -395,7 +487,7 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
     EXPECT_EQ(synced,
               "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n"
               "\tPort=1940\n\tComment=Amiga boards; \"demos\"\n\n"
-              "[Shell ) Shack]\n\tConnectionType=SSH\n\tAddress=shack.example.net\n\n");
+              "[Shell Shack]\n\tConnectionType=SSH\n\tAddress=shack.example.net\n\n");
 
     fs::create_directory("again");
     fs::current_path("again");

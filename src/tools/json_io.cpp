@@ -70,18 +70,19 @@ std::optional<uint32_t> read_mask(const ordered_json& v, const std::string& key,
 }
 
 // One board object into `row`; "" when it is sound, else what is wrong.
-std::string read_board(const ordered_json& obj, BoardRow& row) {
+// The strings are moved out of `obj`: a board's fields are held once.
+std::string read_board(ordered_json& obj, BoardRow& row) {
     if (!obj.is_object()) return "each board must be a JSON object";
     bool ok = true;
     std::string why;
-    for (const auto& [key_as_given, v] : obj.items()) {
+    for (auto&& [key_as_given, v] : obj.items()) {
         const std::string key = lower(key_as_given);
         if (key == "index") {
             if (!v.is_number_integer()) return "index must be a whole number";
             row.index = v.get<long long>();
         } else if (key == "name") {
             if (!v.is_string()) return "name must be a string";
-            row.name = v.get<std::string>();
+            row.name = std::move(v.get_ref<std::string&>());
         } else if (key == "categories") {
             if (!v.is_array()) return "categories must be an array of labels";
             row.has_categories = true;
@@ -97,9 +98,9 @@ std::string read_board(const ordered_json& obj, BoardRow& row) {
             row.group_mask = read_mask(v, key, ok, why);
         } else if (key == "advertisement") {
             if (!v.is_string() && !v.is_null()) return "advertisement must be a file name";
-            if (v.is_string()) row.advertisement = v.get<std::string>();
+            if (v.is_string()) row.advertisement = std::move(v.get_ref<std::string&>());
         } else if (v.is_string()) {
-            row.extra[key] = v.get<std::string>();
+            row.extra[key] = std::move(v.get_ref<std::string&>());
         } else if (v.is_number()) {
             row.extra[key] = v.dump();
         } else if (!v.is_null()) {

@@ -1,0 +1,158 @@
+#include "tools/import_plan.h"
+
+#include <cstdio>
+#include <set>
+
+#include "base/strings.h"
+#include "base/unicode_text.h"
+#include "tools/import_read.h"
+
+namespace {
+
+// The advertisement field a source's own name for it stands for; "" when
+// the field is not one an advertisement shows (passwords, user names and
+// whatever else a dialing directory keeps stay out).
+std::string extra_field(const std::string& given) {
+    static const std::map<std::string, std::string> kAliases = {
+        {"sysop", "sysop"},
+        {"sysop name", "sysop"},
+        {"location", "location"},
+        {"city", "location"},
+        {"phone", "phone"},
+        {"phone number", "phone"},
+        {"address", "address"},
+        {"host", "address"},
+        {"hostname", "address"},
+        {"telnet", "address"},
+        {"telnet address", "address"},
+        {"telnet_address", "address"},
+        {"port", "port"},
+        {"type", "type"},
+        {"connection", "type"},
+        {"connection type", "type"},
+        {"connectiontype", "type"},
+        {"software", "software"},
+        {"bbs software", "software"},
+        {"hours", "hours"},
+        {"website", "website"},
+        {"web", "website"},
+        {"url", "website"},
+        {"comment", "comment"},
+        {"description", "comment"},
+    };
+    const auto it = kAliases.find(lower(trimmed(given)));
+    return it == kAliases.end() ? "" : it->second;
+}
+
+// Labels as a set to compare: either case, and split at ';' as a CSV
+// field splits them, so that a label holding one compares the same from
+// either format.
+std::set<std::string> folded(const std::vector<std::string>& labels) {
+    std::set<std::string> out;
+    for (const std::string& l : labels)
+        for (const std::string& part : import_split_labels(l)) out.insert(lower(part));
+    return out;
+}
+
+// The record for `row`, or the reason it cannot be one.
+std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& record) {
+    std::string name, bad;
+    if (trimmed(row.name).empty()) return "a board without a name";
+    if (!utf8_to_cp437(row.name, name, bad)) {
+        if (bad == "invalid UTF-8") return "the name is not valid UTF-8";
+        return "the name holds '" + bad + "', which the PC's character set (CP437) has not";
+    }
+    for (unsigned char c : row.name) {
+        // The PC's glyphs for these codes come as their Unicode forms
+        // (☺, ♥ ...); a raw control code here is a stray tab or line end.
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            return std::string("the name holds a control character (") + code + ")";
+        }
+    }
+    if (name.size() > kNameMax)
+        return "the name is " + std::to_string(name.size()) + " characters long; at most " +
+               std::to_string(kNameMax) + " fit";
+    record_set_name(record, name);
+
+    uint32_t from_labels[2] = {0, 0};
+    const bool need_labels = !row.page0_mask || !row.page1_mask;
+    for (const std::string& label : row.categories) {
+        if (!categories_add(cats, label, from_labels) && need_labels)
+            return "unknown category '" + label + "': no option of select.0 or select.1 has it";
+    }
+    // Both masks given as well as labels: they must tell the same story,
+    // or an edit of one column in a spreadsheet would be lost in silence.
+    const bool pages_read = cats.pages[0].opened && cats.pages[1].opened;
+    if (!need_labels && row.has_categories && pages_read) {
+        const std::vector<std::string> expected =
+            categories_of(cats, *row.page0_mask, *row.page1_mask);
+        if (folded(expected) != folded(row.categories))
+            return "the categories and the masks disagree; give only one of them";
+    }
+    record.attributes.page0_mask = row.page0_mask.value_or(from_labels[0]);
+    record.attributes.page1_mask = row.page1_mask.value_or(from_labels[1]);
+    record.attributes.group_mask = row.group_mask.value_or(0);
+    return "";
+}
+
+}  // namespace
+
+ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categories& cats,
+                       const std::string& folder, const ImportFiles& files) {
+    ImportPlan plan;
+    plan.first = first;
+    int missing_ads = 0;  // named in the file but not found beside it
+    int missing_line = 0;
+    for (BoardRow& row : rows) {
+        PlannedBoard p;
+        p.line = row.line;
+        const std::string fault = make_record(row, cats, p.record);
+        if (!fault.empty()) {
+            plan.errors.push_back({row.line, fault});
+            continue;
+        }
+        const std::string target = board_advertisement_name(first + plan.boards.size());
+        if (files.taken(target)) {
+            plan.errors.push_back({row.line, target + " is there already and would become this "
+                                                      "board's advertisement; move it away first"});
+            continue;
+        }
+        if (!row.advertisement.empty()) {
+            // Only a file beside the imported one: a name with a folder in
+            // it could reach anywhere.
+            const AdLook look = row.advertisement.find('/') == std::string::npos
+                                    ? files.look(folder + "/" + row.advertisement)
+                                    : AdLook{};
+            if (look.kind == AdLook::kUsable) {
+                p.copy_from = folder + "/" + row.advertisement;
+            } else if (look.kind == AdLook::kRefused) {
+                plan.errors.push_back({row.line, "advertisement '" + row.advertisement +
+                                                     "' is refused: " + look.why});
+                continue;
+            } else if (missing_ads++ == 0) {
+                missing_line = row.line;
+            }
+        }
+        if (p.copy_from.empty()) {
+            // Each source names the fields its own way; keep those an
+            // advertisement shows, under one name each.
+            for (auto& [key, value] : row.extra)
+                if (const std::string field = extra_field(key); !field.empty())
+                    p.fields[field] = std::move(value);
+        }
+        row = BoardRow{};  // what it held is in the plan now, or not wanted
+        plan.boards.push_back(std::move(p));
+    }
+    if (missing_ads > 0)
+        plan.notes.push_back(
+            {missing_line, std::to_string(missing_ads) +
+                               (missing_ads == 1 ? " advertisement named in the file is"
+                                                 : " advertisements named in the file are") +
+                               " not beside it; one is made for each from the board's fields"});
+    if (first + plan.boards.size() > static_cast<size_t>(kMaxRecords))
+        plan.errors.push_back(
+            {1, "the directory would hold more than " + std::to_string(kMaxRecords) + " boards"});
+    return plan;
+}

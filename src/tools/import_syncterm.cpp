@@ -1,0 +1,166 @@
+// SyncTERM's dialing directory, read with inih. The parser is fed line by
+// line so that rows and faults keep the file's line numbers, and after each
+// section line it is handed a marker key of our own: inih reports only
+// keys, and a board whose section has none must not vanish.
+#include <ini.h>
+
+#include <climits>
+#include <cstring>
+
+#include "base/cp437.h"
+#include "base/strings.h"
+#include "base/unicode_text.h"
+#include "tools/import_read.h"
+
+namespace {
+
+// A key no line of a real file can hold (inih strips blanks, not this).
+constexpr const char* kSectionMarker = "\x01";
+constexpr const char kMarkerLine[] = "\x01=\n";
+
+struct Parse {
+    const std::string& text;
+    size_t at = 0;
+    int line = 0;  ///< the file's line the last piece handed over is on
+    bool at_line_start = true;
+    bool section_line = false;  ///< the line being handed over opens a section
+    bool marker_due = false;
+    std::vector<int> lines = {};             ///< per line inih counts: the file's line
+    std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
+    std::vector<BoardRow> rows = {};
+    std::string section_text = {};  ///< the last section's name, as the file has it
+};
+
+// inih keeps a section's name in a buffer of its own of this size; a name
+// that fills it was cut, and is taken from the line instead, by inih's rule:
+// from the '[' to the first ']'.
+constexpr size_t kInihSectionMax = 50 - 1;
+// Enough of a long name to say how long it is; no name that long fits.
+constexpr size_t kSectionTextMax = 4096;
+
+// Older files were written in the PC's own character set.
+std::string as_utf8(const char* s) {
+    std::string text = s, ignored, bad;
+    if (!utf8_to_cp437(text, ignored, bad) && bad == "invalid UTF-8") return cp437_to_utf8(text);
+    return text;
+}
+
+char* read_piece(char* str, int num, void* stream) {
+    auto* p = static_cast<Parse*>(stream);
+    if (p->marker_due) {
+        p->marker_due = false;
+        std::memcpy(str, kMarkerLine, sizeof kMarkerLine);
+        p->lines.push_back(p->line);
+        p->section_opening.push_back(0);
+        return str;
+    }
+    // The file as if its last line ended with a line end, as inih wants.
+    const std::string& text = p->text;
+    const size_t size = text.size() + (!text.empty() && text.back() != '\n');
+    if (p->at >= size || num < 2) return nullptr;
+    const size_t room = static_cast<size_t>(num) - 1;
+    const size_t nl = text.find('\n', p->at);
+    const size_t end = std::min(nl == std::string::npos ? size : nl + 1, p->at + room);
+    const size_t from_text = std::min(end, text.size()) - p->at;
+    std::memcpy(str, text.data() + p->at, from_text);
+    if (end > text.size()) str[from_text] = '\n';
+    str[end - p->at] = '\0';
+    const std::string_view piece(str, end - p->at);
+    std::string_view rest = piece;  // of a section line: what follows its '['
+    if (p->at_line_start) {
+        p->line++;
+        p->lines.push_back(p->line);
+        // As inih tells a section: '[' first, and a ']' somewhere after it.
+        const size_t first = piece.find_first_not_of(" \t\n\v\f\r");
+        p->section_opening.push_back(first != std::string_view::npos && piece[first] == '[');
+        p->section_line = false;
+        p->section_text.clear();
+        if (p->section_opening.back()) rest.remove_prefix(first + 1);
+    }
+    if (p->section_opening.back() && !p->section_line) {
+        const size_t close = rest.find(']');
+        const size_t room_left =
+            kSectionTextMax - std::min(kSectionTextMax, p->section_text.size());
+        p->section_text.append(rest.substr(0, std::min(close, room_left)));
+        p->section_line = close != std::string_view::npos;
+    }
+    p->at = end;
+    p->at_line_start = piece.back() == '\n';
+    if (p->at_line_start && p->section_line) p->marker_due = true;
+    return str;
+}
+
+int on_value(void* user, const char* section, const char* name, const char* value) {
+    auto* p = static_cast<Parse*>(user);
+    if (std::strcmp(name, kSectionMarker) == 0) {
+        BoardRow row;
+        row.line = p->line;
+        row.name =
+            as_utf8(std::strlen(section) < kInihSectionMax ? section : p->section_text.c_str());
+        p->rows.push_back(std::move(row));
+        return 1;
+    }
+    if (p->rows.empty()) return 1;  // settings before the first board belong to no board
+    const std::string key = lower(name);
+    const std::string field = key == "address"          ? "address"
+                              : key == "port"           ? "port"
+                              : key == "connectiontype" ? "type"
+                              : key == "comment"        ? "comment"
+                                                        : "";
+    if (!field.empty()) p->rows.back().extra[field] = trimmed(as_utf8(value));
+    return 1;
+}
+
+// inih's settings are the library's own globals: set ours for one parse
+// and put back what was there. Lines of any length, no inline comments
+// (a ';' belongs to the comment text), no continuation lines.
+struct ParserSettings {
+    bool use_stack = ini_use_stack, allow_realloc = ini_allow_realloc;
+    bool multiline = ini_allow_multiline, inline_comments = ini_allow_inline_comments;
+    bool no_value = ini_allow_no_value, stop_on_first = ini_stop_on_first_error;
+    int max_line = ini_max_line, initial_alloc = ini_initial_alloc;
+    ParserSettings() {
+        ini_use_stack = false;
+        ini_allow_realloc = true;
+        ini_max_line = INT_MAX;
+        ini_initial_alloc = 512;
+        ini_allow_multiline = false;
+        ini_allow_inline_comments = false;
+        ini_allow_no_value = false;
+        ini_stop_on_first_error = false;
+    }
+    ~ParserSettings() {
+        ini_max_line = max_line;
+        ini_initial_alloc = initial_alloc;
+        ini_use_stack = use_stack;
+        ini_allow_realloc = allow_realloc;
+        ini_allow_multiline = multiline;
+        ini_allow_inline_comments = inline_comments;
+        ini_allow_no_value = no_value;
+        ini_stop_on_first_error = stop_on_first;
+    }
+    ParserSettings(const ParserSettings&) = delete;
+    ParserSettings& operator=(const ParserSettings&) = delete;
+};
+
+}  // namespace
+
+std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<RowError>& errors) {
+    Parse p{text};
+    int status = 0;
+    {
+        const ParserSettings settings;
+        status = ini_parse_stream(read_piece, &p, on_value, &p);
+    }
+    if (status == -2) {
+        errors.push_back({1, "out of memory while reading"});
+    } else if (status > 0) {
+        // inih tells only the first line it could not read.
+        const size_t i = static_cast<size_t>(status) - 1;
+        const int line = i < p.lines.size() ? p.lines[i] : p.line;
+        const bool section = i < p.section_opening.size() && p.section_opening[i];
+        errors.push_back({line, section ? "a section line must end with ']'"
+                                        : "expected 'Key=Value' or '[Board name]'"});
+    }
+    return std::move(p.rows);
+}
