@@ -194,6 +194,28 @@ TEST(ExportImport, CategoriesByLabel) {
     EXPECT_EQ(dir.records[2].attributes, (AttributeBlock{0, 0, 0}));
 }
 
+// Spreadsheets write semicolons or tabs where the comma is the decimal
+// mark, and leave empty rows at the end.
+TEST(ExportImport, CsvSeparatorFromTheHeaderAndEmptyRowsSkipped) {
+    const char* const texts[] = {
+        "name,sysop,port\nAlpha,\"Ann; Bo\",23\n,,\n\"Beta\",Cy,2323\n,,\n",
+        "name;sysop;port\r\nAlpha;\"Ann; Bo\";23\r\n;;\r\n\"Beta\";Cy;2323\r\n;;\r\n",
+        "name\tsysop\tport\nAlpha\tAnn; Bo\t23\n\t\t\nBeta\tCy\t2323\n \t\t\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ScratchDir d;
+        const ImportResult r = import_text("guide.csv", text);
+        ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+        std::vector<BoardRow> rows;
+        ASSERT_EQ(export_rows(rows), "");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].name, "Alpha");
+        EXPECT_EQ(rows[1].name, "Beta");
+        EXPECT_EQ(rows[1].extra["port"], "2323");
+    }
+}
+
 TEST(ExportImport, AppendsAfterTheBoardsThereAre) {
     ScratchDir d;
     write_source_directory();
@@ -241,7 +263,10 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
          "x.csv:2: a quoted field is not closed properly"},
         {"more fields than the header", "x.csv", "name\nOne,Two\n",
          "x.csv:2: 2 fields, but the header names 1"},
-        {"no name column", "x.csv", "title\nOne\n", "x.csv:1: the header row has no 'name' column"},
+        {"no name column", "x.csv", "title\nOne\n",
+         "x.csv:1: the header row has no 'name' column (read as fields separated by commas)"},
+        {"no name column, semicolons", "x.csv", "title;sysop\nOne;Ann\n",
+         "x.csv:1: the header row has no 'name' column (read as fields separated by semicolons)"},
         {"broken JSON", "x.json", "[\n  {\"name\": \"One\"},\n  {\"name\": }\n]\n",
          "x.json:3: not valid JSON: syntax error while parsing value - unexpected '}'; expected "
          "'[', '{', or a literal"},
