@@ -52,6 +52,10 @@ constexpr std::string_view kHelp =
     "                       syncterm.lst), making an advertisement for each\n"
     "      --format=FORMAT  the format of FILE: json, csv or syncterm (by default\n"
     "                       from its extension, then from its content)\n"
+    "      --keep-going     import the good rows of FILE, naming each row left\n"
+    "                       out (and ending with 1)\n"
+    "      --shorten        cut a name longer than 34 characters at a word\n"
+    "                       boundary, with a note, rather than refusing it\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -79,6 +83,8 @@ enum {
     kExport,
     kImport,
     kFormat,
+    kKeepGoing,
+    kShorten,
 };
 
 constexpr option kLongOptions[] = {
@@ -97,6 +103,8 @@ constexpr option kLongOptions[] = {
     {"export", required_argument, nullptr, kExport},
     {"import", required_argument, nullptr, kImport},
     {"format", required_argument, nullptr, kFormat},
+    {"keep-going", no_argument, nullptr, kKeepGoing},
+    {"shorten", no_argument, nullptr, kShorten},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -191,6 +199,11 @@ bool set_tool(Options& options, Tool tool) {
 ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
+    if ((p.options.import_keep_going || p.options.import_shorten) &&
+        p.options.tool != Tool::kImport)
+        return usage_error(std::string("option '--") +
+                           (p.options.import_keep_going ? "keep-going" : "shorten") +
+                           "' is for '--import'");
     if (p.options.read_only && p.options.tool == Tool::kImport)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
     return p;
@@ -251,6 +264,8 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 if (!set_tool(p.options, Tool::kImport)) return one_tool;
                 p.options.import_file = optarg;
                 break;
+            case kKeepGoing: p.options.import_keep_going = true; break;
+            case kShorten: p.options.import_shorten = true; break;
             case kFormat:
                 have_format = true;
                 if (!import_format_from_name(optarg, p.options.import_format))

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "directory/advertisement.h"
 #include "directory/import_record.h"
 #include "directory/signal_hold.h"
-#include "directory/advertisement.h"
 #include "tools/import_plan.h"
 
 namespace {

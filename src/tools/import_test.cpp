@@ -216,6 +216,57 @@ TEST(ExportImport, CsvSeparatorFromTheHeaderAndEmptyRowsSkipped) {
     }
 }
 
+// A real guide: a name one character too long, tags as categories, a row
+// in error among good ones.
+TEST(ExportImport, ShortenKeepGoingAndTagsAsCategories) {
+    const std::string guide =
+        "name,categories,address\n"
+        "Absinthe BBS,amiga; C64; knitting,absinthe.example.org\n"
+        "The Quite Remarkably Long-Named Board,,long.example.org\n"
+        "Bad \x01 Name,,bad.example.org\n"
+        "Plain,FILES & SHAREWARE,plain.example.org\n";
+    struct Case {
+        bool keep_going, shorten;
+        std::vector<std::string> names;  ///< the boards imported
+        size_t errors;
+    } cases[] = {
+        {false, false, {}, 2},
+        {false, true, {}, 1},
+        {true, false, {"Absinthe BBS", "Plain"}, 2},
+        {true, true, {"Absinthe BBS", "The Quite Remarkably Long-Named", "Plain"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keep_going) + std::to_string(c.shorten));
+        ScratchDir d;
+        std::ofstream("select.0") << "--options--\n3\n1\nFiles & shareware\n4\n2\nAmiga\n"
+                                     "--options--\n3\n4\nCommodore 64/128\n";
+        std::ofstream("select.1") << kSelect1;
+        std::ofstream("dialboard.conf") << "[categories]\nc64 = Commodore 64/128\n";
+        ImportSource source{"guide.csv", guide, d.path, ImportFormat::kAuto};
+        source.keep_going = c.keep_going;
+        source.shorten = c.shorten;
+        const ImportResult r = import_boards(source);
+        EXPECT_EQ(r.errors.size(), c.errors) << joined(r.errors);
+        EXPECT_NE(joined(r.notes).find("guide.csv:2: note: category 'knitting' matches no option"),
+                  std::string::npos)
+            << joined(r.notes);
+        if (c.shorten) {
+            EXPECT_NE(joined(r.notes).find("guide.csv:3: note: the name is 37 characters long; cut "
+                                           "to 'The Quite Remarkably Long-Named'"),
+                      std::string::npos)
+                << joined(r.notes);
+        }
+        Directory dir;
+        directory_read("init", dir);
+        std::vector<std::string> names;
+        for (const BbsRecord& rec : dir.records) names.push_back(record_name(rec));
+        EXPECT_EQ(names, c.names);
+        if (!names.empty()) {
+            EXPECT_EQ(dir.records[0].attributes.page0_mask, 2u | 4u);
+        }
+    }
+}
+
 TEST(ExportImport, AppendsAfterTheBoardsThereAre) {
     ScratchDir d;
     write_source_directory();
@@ -252,8 +303,6 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
          "x.csv:2: the name holds a control character (U+0009)"},
         {"a board without a name", "x.csv", "name,sysop\n,Ann\n",
          "x.csv:2: a board without a name"},
-        {"an unknown label", "x.csv", "name,categories\nOne,Files & shareware; Knitting\n",
-         "x.csv:2: unknown category 'Knitting': no option of select.0 or select.1 has it"},
         {"a mask that is no number", "x.csv", "name,page0_mask\nOne,12abc\n",
          "x.csv:2: page0_mask '12abc' is not a whole number from 0 to 4294967295"},
         {"labels and masks that disagree", "x.csv",
