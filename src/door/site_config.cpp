@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/strings.h"
 #include "base/unicode_text.h"
 
 namespace {
@@ -46,15 +47,26 @@ char* read_line(char* str, int num, void* stream) {
     return got;
 }
 
+int refuse_line(Parse* p, std::string why) {
+    if (p->bad_line == 0) {
+        p->bad_line = p->line;
+        p->why = std::move(why);
+    }
+    return 0;
+}
+
+// A line of [categories]: `word = option label`.
+int on_category_word(Parse* p, const char* name, const char* value) {
+    const std::string word = lower(trimmed(name));
+    if (*value == '\0') return refuse_line(p, "'" + escaped_text(name) + "' names no category");
+    p->texts.category_words[word] = value;
+    return 1;
+}
+
 int on_value(void* user, const char* section, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
-    auto refuse = [&](std::string why) {
-        if (p->bad_line == 0) {
-            p->bad_line = p->line;
-            p->why = std::move(why);
-        }
-        return 0;
-    };
+    auto refuse = [&](std::string why) { return refuse_line(p, std::move(why)); };
+    if (std::strcmp(section, "categories") == 0) return on_category_word(p, name, value);
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
             return refuse("'" + escaped_text(name) + "' outside the [bbs] section");

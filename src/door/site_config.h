@@ -10,8 +10,13 @@
 //   caller = the line callers see on the list in place of the editor's
 //   thanks = the goodbye screen's thank-you line
 //   baud   = the goodbye screen's line under the telephone number
+//
+//   [categories]
+//   c64 = Commodore 64/128   ; a word an import's categories cell may hold,
+//                            ; and the option label it stands for
 #pragma once
 
+#include <map>
 #include <string>
 
 /// The texts that name the BBS running the program. Each install may set
@@ -23,6 +28,8 @@ struct SiteTexts {
     std::string caller = "Version for callers - Read Only.";
     std::string thanks = "Thank you for using Dialboard v1.0";  ///< the goodbye's first line
     std::string baud = "1200-14400 baud support with v.32";     ///< the goodbye's last line
+    /// [categories]: other words for option labels, by lower-case word.
+    std::map<std::string, std::string> category_words;
 };
 
 /// The texts of this install, as the screens show them.

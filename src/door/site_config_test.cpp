@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "directory/categories.h"
 #include "fixtures.h"
 
 namespace {
@@ -69,6 +71,40 @@ TEST(SiteConfig, SampleNamesEveryKeyWithItsDefault) {
     EXPECT_EQ(texts.baud, defaults.baud);
 }
 
+TEST(SiteConfig, CategoriesMapWordsToLabels) {
+    ScratchDir dir;
+    dir.write("dialboard.conf",
+              "[categories]\n"
+              "C64 = Commodore 64/128\n"
+              "ham-radio = Ham radio & electronics\n"
+              "[bbs]\n"
+              "name = Harbor Lights BBS\n");
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(texts.category_words,
+              (std::map<std::string, std::string>{{"c64", "Commodore 64/128"},
+                                                  {"ham-radio", "Ham radio & electronics"}}));
+    EXPECT_EQ(texts.bbs_name, "Harbor Lights BBS");
+}
+
+// The sample's words for the guides' tags each name an option it has.
+TEST(SiteConfig, TheSamplesCategoryWordsNameItsOptions) {
+    ScratchDir dir;
+    for (const char* name : {"dialboard.conf", "select.0", "select.1"})
+        std::filesystem::copy_file(std::string(DIALBOARD_SOURCE_DIR) + "/sample/" + name, name);
+    SiteTexts texts;
+    const SiteConfigResult r = site_config_read("dialboard.conf", texts);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const char* tag : {"amiga", "c64", "ham-radio", "doors"})
+        EXPECT_EQ(texts.category_words.count(tag), 1u) << tag;
+    const Categories cats = categories_load();
+    for (const auto& [word, label] : texts.category_words) {
+        uint32_t masks[2] = {0, 0};
+        EXPECT_TRUE(categories_add(cats, label, masks)) << word << " = " << label;
+    }
+}
+
 TEST(SiteConfig, NoFileLeavesEveryText) {
     ScratchDir dir;
     SiteTexts texts;
@@ -102,6 +138,8 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 3: 'phone' without 'name' (a number goes with its board's name)"},
         {"a character CP437 lacks", "[bbs]\nname = Caf\xc3\xa9 \xe2\x82\xac\n",
          "dialboard.conf line 2: 'name' holds \xe2\x82\xac, which the screens cannot show"},
+        {"a word for no category", "[categories]\namiga =\n",
+         "dialboard.conf line 2: 'amiga' names no category"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };

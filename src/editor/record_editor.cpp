@@ -1,9 +1,15 @@
 #include "editor/record_editor.h"
 
+#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "base/cp437.h"
+#include "base/strings.h"
 #include "console/console.h"
+#include "directory/advertisement.h"
+#include "directory/dir_lock.h"
 #include "directory/directory_state.h"
 #include "selection/selection_menu.h"
 #include "ui/directory_view.h"
@@ -65,7 +71,61 @@ void change_record(int record) {
         DirectoryChange{adding ? ChangeKind::kAdd : ChangeKind::kEdit, record, chosen, working});
 }
 
+// One answer on `row`; nullopt for Esc.
+std::optional<std::string> ask(int row, const char* prompt, int max) {
+    con_goto(5, row);
+    con_write(prompt);
+    std::optional<std::string> typed = con_read_line(max);
+    if (typed) *typed = cp437_to_utf8(trimmed(*typed));
+    return typed;
+}
+
+bool same_record(const BbsRecord& a, const BbsRecord& b) {
+    uint8_t x[kRecordSize], y[kRecordSize];
+    record_encode(a, x);
+    record_encode(b, y);
+    return std::memcmp(x, y, kRecordSize) == 0;
+}
+
 }  // namespace
+
+bool write_advertisement(int record) {
+    if (record < 0 || record >= directory_count()) return false;
+    const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
+    clear_prompt_rows();
+    const std::optional<std::string> address = ask(22, "Address:  ", 60);
+    if (!address || address->empty()) return false;
+    const std::optional<std::string> port = ask(23, "Port:  ", 5);
+    if (!port) return false;
+    const std::optional<std::string> about = ask(24, "Description:  ", 60);
+    if (!about) return false;
+    std::map<std::string, std::string> fields = {
+        {"address", *address}, {"port", *port}, {"type", "Telnet"}, {"comment", *about}};
+    const std::string bytes = advertisement_make(record_name(chosen), fields);
+
+    // Under the lock no delete renames the files while the board's is made.
+    const DirLock lock =
+        dir_lock(g_directory.init_path, LockMode::kExclusive, directory_view_waiting_notice);
+    directory_view_refresh();
+    if (record >= directory_count() ||
+        !same_record(g_directory.directory.records[static_cast<size_t>(record)], chosen)) {
+        notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
+        return false;
+    }
+    const std::string place =
+        advertisement_place(advertisement_places(g_directory.init_path, directory_count()), record);
+    const int err = place.empty() ? ENOENT : advertisement_write_new(place, bytes);
+    if (err == EEXIST) {
+        notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
+        return false;
+    }
+    if (err != 0) {
+        notice_wait(5, 25,
+                    "Could not write " + place + ": " + std::strerror(err) + "  Press any key.");
+        return false;
+    }
+    return true;
+}
 
 void add_record() {
     change_record(-1);

@@ -32,3 +32,11 @@ ChangeStatus change_directory(const DirectoryChange& change);
 /// Saves g_directory.directory to `init`. When that fails the user is told
 /// why in light red and a key is awaited; returns false, the file as it was.
 bool save_directory();
+
+/// Makes board `record`'s advertisement, which it has none of: asks on
+/// rows 22-24 for the address, the port and a one-line description (Esc
+/// at any of them, or an empty address, gives up) and writes the generated
+/// card with its SAUCE record (directory/advertisement.h) under the
+/// directory's lock, never over a file another node made meanwhile.
+/// Returns true when it wrote one.
+bool write_advertisement(int record);

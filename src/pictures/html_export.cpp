@@ -11,6 +11,7 @@
 #include "base/data_file.h"
 #include "base/text_reader.h"
 #include "console/ansi.h"
+#include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
@@ -128,14 +129,32 @@ struct AdvertisementHtml {
     }
 };
 
+// A real artwork's credits from its SAUCE record, beneath it; a card the
+// program made says nothing the board's name has not.
+void sauce_html(const std::string& file, std::string& out) {
+    const AdvertisementInfo info = advertisement_info_of(file);
+    if (!info.has_sauce || info.ours) return;
+    const Sauce& s = info.sauce;
+    if (s.title.empty() && s.author.empty() && s.group.empty()) return;
+    out += "<p class=\"sauce\">";
+    if (!s.title.empty()) out += "<cite>" + html_export_glyphs(s.title) + "</cite>";
+    if (!s.author.empty()) out += (s.title.empty() ? "by " : " by ") + html_export_glyphs(s.author);
+    if (!s.group.empty())
+        out += (s.title.empty() && s.author.empty() ? "" : ", ") + html_export_glyphs(s.group);
+    out += "</p>\n";
+}
+
 void board_html(int record, const BbsRecord& r, const Categories& options,
                 const AdvertisementPlaces& places, std::string& out) {
     // Numbered as the boards' files are: board-7 shows file0007.
     out += "<section class=\"board\" id=\"board-" + std::to_string(record) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
-    if (!html_export_advertisement(advertisement_place(places, record), out))
+    const std::string file = advertisement_place(places, record);
+    if (!html_export_advertisement(file, out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
+    else
+        sauce_html(file, out);
     out += "</section>\n";
 }
 

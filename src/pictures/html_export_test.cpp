@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "directory/advertisement.h"
 #include "fixtures.h"
 
 namespace {
@@ -97,6 +98,26 @@ TEST(HtmlExport, AdvertisementInPcColoursWithBlink) {
     position(page,
              "@media (prefers-reduced-motion:no-preference){.k{animation:blink 1.07s step-end "
              "infinite}}");
+}
+
+// A real artwork's SAUCE credits show beneath it, escaped; the card the
+// program made shows none.
+TEST(HtmlExport, ArtworkCreditsFromItsSauceRecord) {
+    ScratchDir dir;
+    dir.write("init", init_count_bytes(2) + init_record_bytes("Art") + init_record_bytes("Card"));
+    Sauce credits;
+    credits.title = "Caf\x82 <Nights>";
+    credits.author = "Ink & Pen";
+    credits.group = "Blocktronics";
+    dir.write("file0000", "Art\r\n" + sauce_trailer(credits));
+    dir.write("file0001", advertisement_make("Card", {{"address", "card.example.org"}}));
+    const std::string page = export_page();
+    EXPECT_NE(page.find("</pre>\n<p class=\"sauce\"><cite>Café &lt;Nights&gt;</cite> by Ink "
+                        "&amp; Pen, Blocktronics</p>\n</section>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("sauce\">", page.find("board-2")), std::string::npos);
+    EXPECT_EQ(page.find("Dialboard</p>"), std::string::npos);
 }
 
 TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {

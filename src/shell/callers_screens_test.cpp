@@ -1,7 +1,10 @@
 // The screens as a BBS's callers see them, and the texts a site sets.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "browse/list_screen.h"
+#include "directory/advertisement.h"
 #include "door/site_config.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
@@ -91,6 +94,48 @@ TEST(CallersScreens, ABoardWithoutAnAdvertisementSaysSoPlainly) {
     push_keys("x");
     show_introduction();
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
+}
+
+// The SysOp makes a board's first advertisement with W; a caller's W, and
+// Esc at any question, only return to the list.
+TEST(CallersScreens, WWritesAMissingAdvertisementOnTheSysopsCopyOnly) {
+    struct Case {
+        bool read_only;
+        const char* keys;
+        bool written;
+    } cases[] = {
+        {true, "W", false},
+        {false, "W\x1b", false},
+        {false, "Wbbs.example.org\r\x1b", false},
+        {false, "Wbbs.example.org\r23\r\x1b", false},
+        {false, "W  bbs.example.org \r2323\rDoors, files \x01\rx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Site site(3, c.read_only);
+        g_directory.directory.records.clear();
+        load_directory();
+        push_keys(c.keys);
+        const ConsoleExit e = run_until_exit([] { show_advertisement("file0001", 1); });
+        EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
+        EXPECT_TRUE(keys_left().empty());
+        if (!c.written) {
+            EXPECT_FALSE(std::filesystem::exists("file0001"));
+            EXPECT_EQ(con_row_text(6).find("Press W"), c.read_only ? std::string::npos : 0u);
+            continue;
+        }
+        // The card is shown at once, and its SAUCE record holds what was typed.
+        std::string screen;
+        for (int row = 1; row <= 25; row++) screen += con_row_text(row) + "\n";
+        EXPECT_NE(screen.find("Address    bbs.example.org"), std::string::npos) << screen;
+        const AdvertisementInfo info = advertisement_info_of("file0001");
+        EXPECT_TRUE(info.ours);
+        EXPECT_EQ(info.sauce.title, "Board 001");
+        EXPECT_EQ(info.contact, (std::map<std::string, std::string>{{"address", "bbs.example.org"},
+                                                                    {"comment", "Doors, files"},
+                                                                    {"port", "2323"},
+                                                                    {"type", "Telnet"}}));
+    }
 }
 
 TEST(SiteTexts, WithoutASiteFileTheScreensAreAsEver) {

@@ -149,12 +149,18 @@ void show_advertisement(const std::string& file, int record, DirLock* held) {
     // A board just added has no advertisement yet: a normal state, not
     // a damaged copy of the program.
     struct stat st {};
+    bool can_write = false;
     if (record >= 0 && record < directory_count() && stat(file.c_str(), &st) != 0 &&
         errno == ENOENT) {
         con_goto(1, 2);
         con_write_glyphs(record_name(g_directory.directory.records[static_cast<size_t>(record)]));
         con_goto(1, 4);
         con_write("No advertisement for this board yet.");
+        if (!g_directory.read_only) {
+            con_goto(1, 6);
+            con_write("Press W to write one from the board's address.");
+        }
+        can_write = !g_directory.read_only;
     } else {
         con_ansi_begin();
         con_ansi_write("\n");
@@ -165,7 +171,13 @@ void show_advertisement(const std::string& file, int record, DirLock* held) {
     if (held) *held = DirLock{};
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
-    con_wait_key();
+    const int key = con_wait_key();
+    // Only the SysOp's copy makes advertisements; a caller's key just returns.
+    if (can_write && (key == 'w' || key == 'W') && write_advertisement(record))
+        show_advertisement(
+            advertisement_place(advertisement_places(g_directory.init_path, directory_count()),
+                                record),
+            record);
 }
 
 // The file is opened under the shared lock, so that no delete renames the

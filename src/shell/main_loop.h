@@ -31,7 +31,9 @@ void show_introduction();
 /// Shows a board's advertisement file and waits for a key. When the file
 /// does not exist, a plain screen names board `record` and says so. `held`,
 /// when given, is the directory lock the file was opened under; it is given
-/// up once the file is shown, before the wait.
+/// up once the file is shown, before the wait. On the SysOp's copy (not
+/// read-only) the plain screen offers W, which writes the board's
+/// advertisement (write_advertisement) and shows it.
 void show_advertisement(const std::string& file, int record = -1, DirLock* held = nullptr);
 
 /// Enter or Space on the list: shows the advertisement of the board the

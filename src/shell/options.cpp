@@ -45,6 +45,7 @@ constexpr std::string_view kHelp =
     "      --check          check init, select.0, select.1 and the advertisements;\n"
     "                       print each problem as FILE:LINE: error|note: TEXT\n"
     "      --export=FORMAT  write the boards to standard output as json or csv,\n"
+    "                       as a syncterm.lst for a caller's terminal (syncterm),\n"
     "                       or as one web page (html: boards, categories and\n"
     "                       advertisements in colour)\n"
     "      --import=FILE    add the boards of FILE (json, csv or a SyncTERM\n"
@@ -53,6 +54,10 @@ constexpr std::string_view kHelp =
     "                       from its extension, then from its content)\n"
     "      --new=DIR        make a directory in DIR to start from: no boards yet,\n"
     "                       the sample's intro and pages, a dialboard.conf\n"
+    "      --keep-going     import the good rows of FILE, naming each row left\n"
+    "                       out (and ending with 1)\n"
+    "      --shorten        cut a name longer than 34 characters at a word\n"
+    "                       boundary, with a note, rather than refusing it\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -82,6 +87,8 @@ enum {
     kImport,
     kFormat,
     kNew,
+    kKeepGoing,
+    kShorten,
 };
 
 constexpr option kLongOptions[] = {
@@ -101,6 +108,8 @@ constexpr option kLongOptions[] = {
     {"import", required_argument, nullptr, kImport},
     {"format", required_argument, nullptr, kFormat},
     {"new", required_argument, nullptr, kNew},
+    {"keep-going", no_argument, nullptr, kKeepGoing},
+    {"shorten", no_argument, nullptr, kShorten},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -195,6 +204,11 @@ bool set_tool(Options& options, Tool tool) {
 ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
+    if ((p.options.import_keep_going || p.options.import_shorten) &&
+        p.options.tool != Tool::kImport)
+        return usage_error(std::string("option '--") +
+                           (p.options.import_keep_going ? "keep-going" : "shorten") +
+                           "' is for '--import'");
     if (p.options.read_only && p.options.tool == Tool::kImport)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
     if (p.options.read_only && p.options.tool == Tool::kNew)
@@ -263,6 +277,8 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 if (*optarg == '\0') return usage_error("option '--new' needs a value");
                 p.options.new_directory = optarg;
                 break;
+            case kKeepGoing: p.options.import_keep_going = true; break;
+            case kShorten: p.options.import_shorten = true; break;
             case kFormat:
                 have_format = true;
                 if (!import_format_from_name(optarg, p.options.import_format))

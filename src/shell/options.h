@@ -30,7 +30,9 @@ struct Options {
     ToolExport export_format = ToolExport::kJson;
     std::string import_file;  ///< as given, relative to where the program was started
     ImportFormat import_format = ImportFormat::kAuto;
-    std::string new_directory;  ///< --new: the folder to make, from the directory run in
+    std::string new_directory;       ///< --new: the folder to make, from the directory run in
+    bool import_keep_going = false;  ///< --keep-going: import the good rows of a faulty file
+    bool import_shorten = false;     ///< --shorten: cut names too long for a record
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

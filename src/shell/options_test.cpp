@@ -176,7 +176,7 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          {"--export=xml"},
          2,
          "",
-         usage("unknown export format 'xml' (use json, csv or html)")},
+         usage("unknown export format 'xml' (use json, csv, syncterm or html)")},
         {"an unknown import format",
          {"--import=x", "--format=xls"},
          2,
@@ -249,8 +249,9 @@ TEST(Options, ToolExport) {
         std::vector<std::string> args;
         std::string err;
     } refused[] = {
-        {{"--export=pdf"}, usage("unknown export format 'pdf' (use json, csv or html)")},
-        {{"--export=HTML "}, usage("unknown export format 'HTML ' (use json, csv or html)")},
+        {{"--export=pdf"}, usage("unknown export format 'pdf' (use json, csv, syncterm or html)")},
+        {{"--export=HTML "},
+         usage("unknown export format 'HTML ' (use json, csv, syncterm or html)")},
         {{"--export"}, usage("option '--export' needs a value")},
     };
     for (const auto& r : refused) {

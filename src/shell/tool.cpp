@@ -24,6 +24,7 @@ namespace {
 constexpr FormatName<ToolExport> kExports[] = {
     {"json", ToolExport::kJson},
     {"csv", ToolExport::kCsv},
+    {"syncterm", ToolExport::kSyncterm},
     {"html", ToolExport::kHtml},
 };
 
@@ -60,14 +61,18 @@ ToolOutcome run_export(const Options& options) {
         o.err = "dialboard: " + problem + "\n";
         if (rows.empty()) return o;
     }
-    o.out = export_text(
-        rows, options.export_format == ToolExport::kCsv ? ExportFormat::kCsv : ExportFormat::kJson);
+    const ExportFormat table = options.export_format == ToolExport::kCsv ? ExportFormat::kCsv
+                               : options.export_format == ToolExport::kSyncterm
+                                   ? ExportFormat::kSyncterm
+                                   : ExportFormat::kJson;
+    o.out = export_text(rows, table);
     return o;
 }
 
 ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
     const ImportResult r =
-        import_boards({options.import_file, std::move(text), folder, options.import_format});
+        import_boards({options.import_file, std::move(text), folder, options.import_format,
+                       options.import_keep_going, options.import_shorten});
     ToolOutcome o;
     // The messages quote the file's own text: its control bytes are shown,
     // never sent to the terminal.
@@ -75,8 +80,12 @@ ToolOutcome run_import(const Options& options, std::string text, const std::stri
     if (!r.errors.empty()) {
         o.status = 1;
         for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
-        o.err += "dialboard: nothing imported.\n";
-        return o;
+        if (r.added == 0) {
+            o.err += "dialboard: nothing imported.\n";
+            return o;
+        }
+        o.err += "dialboard: " + std::to_string(r.errors.size()) +
+                 (r.errors.size() == 1 ? " row" : " rows") + " left out, as named above.\n";
     }
     if (r.added == 0) {
         o.out = "No boards in " + options.import_file + "; nothing imported.\n";

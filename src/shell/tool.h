@@ -8,13 +8,13 @@ struct Options;
 
 /// What --export writes: a table of the boards (tools/export.h) or the web
 /// page (pictures/html_export.h).
-enum class ToolExport { kJson, kCsv, kHtml };
+enum class ToolExport { kJson, kCsv, kSyncterm, kHtml };
 
-/// The format called `name` ("json", "csv", "html"; any case). False when
+/// The format called `name` ("json", "csv", "syncterm", "html"; any case). False when
 /// unknown, `format` untouched.
 bool tool_export_from_name(const std::string& name, ToolExport& format);
 
-/// The names tool_export_from_name knows, for messages: "json, csv or html".
+/// The names tool_export_from_name knows, for messages: "json, csv, syncterm or html".
 std::string tool_export_names();
 
 struct ToolOutcome {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "directory/advertisement.h"
 #include "directory/directory.h"
 
 struct BoardRow {
@@ -32,11 +33,7 @@ struct RowError {
 /// The fields an import takes as extra, in the order an advertisement
 /// shows them.
 inline const std::vector<std::string>& board_extra_fields() {
-    static const std::vector<std::string> fields = {
-        "sysop", "location", "phone", "address", "port",
-        "type",  "software", "hours", "website", "comment",
-    };
-    return fields;
+    return advertisement_fields();
 }
 
 /// The name of record `record`'s advertisement file: "file%04i".

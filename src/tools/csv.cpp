@@ -19,7 +19,8 @@ std::string csv_line(const std::vector<std::string>& fields) {
     return out + "\r\n";
 }
 
-bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line) {
+bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line,
+               char delimiter) {
     records.clear();
     int line = 1;
     size_t i = 0;
@@ -55,12 +56,12 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                     if (text[i] == '\n') line++;
                     field += text[i++];
                 }
-                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                if (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') {
                     error_line = line;
                     return false;
                 }
             } else {
-                while (i < n && text[i] != ',' && text[i] != '\n' &&
+                while (i < n && text[i] != delimiter && text[i] != '\n' &&
                        !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
                     if (text[i] == '"') {
                         error_line = line;
@@ -70,7 +71,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                 }
             }
             rec.fields.push_back(std::move(field));
-            if (i < n && text[i] == ',') {
+            if (i < n && text[i] == delimiter) {
                 i++;
                 continue;
             }
@@ -84,4 +85,21 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
         records.push_back(std::move(rec));
     }
     return true;
+}
+
+char csv_delimiter(const std::string& text) {
+    size_t counts[3] = {0, 0, 0};
+    const char kCandidates[3] = {',', ';', '\t'};
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        for (int k = 0; k < 3; k++)
+            if (c == kCandidates[k]) counts[k]++;
+    }
+    int best = 0;
+    for (int k = 1; k < 3; k++)
+        if (counts[k] > counts[best]) best = k;
+    return kCandidates[best];
 }

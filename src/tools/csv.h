@@ -22,4 +22,11 @@ std::string csv_line(const std::vector<std::string>& fields);
 /// missing line end at the end; blank lines are skipped. Returns false,
 /// with `error_line`, when a quoted field is never closed or a quote
 /// stands inside an unquoted field.
-bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line);
+/// Fields are separated by `delimiter`.
+bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line,
+               char delimiter = ',');
+
+/// The separator the first line of `text` uses most, out of comma,
+/// semicolon (what spreadsheets write where the comma is the decimal
+/// mark) and tab; a comma when it has none of them.
+char csv_delimiter(const std::string& text);

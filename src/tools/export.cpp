@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "base/data_file.h"
+#include "base/strings.h"
+#include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
@@ -20,13 +23,70 @@ std::string join_labels(const std::vector<std::string>& labels) {
     return out;
 }
 
+std::string extra_of(const BoardRow& r, const std::string& field) {
+    const auto it = r.extra.find(field);
+    return it == r.extra.end() ? "" : it->second;
+}
+
 std::string csv_text(const std::vector<BoardRow>& rows) {
     std::string out = csv_line(export_csv_columns());
     for (const BoardRow& r : rows) {
-        out += csv_line({r.index ? std::to_string(*r.index) : "", r.name, join_labels(r.categories),
-                         std::to_string(r.page0_mask.value_or(0)),
-                         std::to_string(r.page1_mask.value_or(0)),
-                         std::to_string(r.group_mask.value_or(0)), r.advertisement});
+        std::vector<std::string> line = {r.index ? std::to_string(*r.index) : "",
+                                         r.name,
+                                         join_labels(r.categories),
+                                         std::to_string(r.page0_mask.value_or(0)),
+                                         std::to_string(r.page1_mask.value_or(0)),
+                                         std::to_string(r.group_mask.value_or(0)),
+                                         r.advertisement};
+        for (const auto& [field, key] : advertisement_contact_keys())
+            line.push_back(extra_of(r, field));
+        out += csv_line(line);
+    }
+    return out;
+}
+
+// SyncTERM's names for the ways to connect, matched ignoring case and
+// blanks; anything else is Telnet, what nearly every listed board speaks.
+std::string syncterm_connection(const std::string& type) {
+    static const char* const kKnown[] = {"Telnet", "RLogin", "RLoginReversed", "SSH", "SSHNA",
+                                         "Modem",  "Serial", "Shell",          "Raw", "TelnetS"};
+    std::string wanted;
+    for (char c : lower(type))
+        if (c != ' ' && c != '-') wanted += c;
+    for (const char* known : kKnown)
+        if (lower(known) == wanted) return known;
+    return "Telnet";
+}
+
+// A value as one line of the list: no line ends, no controls.
+std::string one_line(const std::string& value) {
+    std::string out;
+    for (char c : value) out += byte_is_control(static_cast<unsigned char>(c)) ? ' ' : c;
+    return trimmed(out);
+}
+
+std::string syncterm_text(const std::vector<BoardRow>& rows) {
+    std::string out;
+    for (const BoardRow& r : rows) {
+        const std::string address = one_line(extra_of(r, "address"));
+        const std::string phone = one_line(extra_of(r, "phone"));
+        if (address.empty() && phone.empty()) continue;
+        // A ']' would end the section's name early.
+        std::string name = one_line(r.name);
+        for (char& c : name)
+            if (c == ']') c = ')';
+        out += "[" + name + "]\n";
+        if (address.empty()) {
+            out += "\tConnectionType=Modem\n\tAddress=" + phone + "\n";
+        } else {
+            out += "\tConnectionType=" + syncterm_connection(extra_of(r, "type")) + "\n";
+            out += "\tAddress=" + address + "\n";
+            const std::string port = one_line(extra_of(r, "port"));
+            if (!port.empty()) out += "\tPort=" + port + "\n";
+        }
+        const std::string comment = one_line(extra_of(r, "comment"));
+        if (!comment.empty()) out += "\tComment=" + comment + "\n";
+        out += "\n";
     }
     return out;
 }
@@ -34,9 +94,14 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
 }  // namespace
 
 const std::vector<std::string>& export_csv_columns() {
-    static const std::vector<std::string> columns = {
-        "index", "name", "categories", "page0_mask", "page1_mask", "group_mask", "advertisement",
-    };
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> c = {
+            "index",      "name",       "categories",    "page0_mask",
+            "page1_mask", "group_mask", "advertisement",
+        };
+        for (const auto& [field, key] : advertisement_contact_keys()) c.push_back(field);
+        return c;
+    }();
     return columns;
 }
 
@@ -62,8 +127,10 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         row.group_mask = r.attributes.group_mask;
         const std::string ad = advertisement_place(places, static_cast<int>(i));
         struct stat st;
-        if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             row.advertisement = ad;
+            row.extra = advertisement_info_of(ad).contact;
+        }
         rows.push_back(std::move(row));
     }
     return load.status == LoadStatus::kDamaged ? load.problem : "";
@@ -73,6 +140,7 @@ std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) 
     switch (format) {
         case ExportFormat::kJson: return json_write_boards(rows);
         case ExportFormat::kCsv: return csv_text(rows);
+        case ExportFormat::kSyncterm: return syncterm_text(rows);
     }
     return "";
 }

@@ -11,6 +11,7 @@
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
+#include "door/site_config.h"
 #include "tools/format_name.h"
 #include "tools/import_plan.h"
 #include "tools/import_read.h"
@@ -120,12 +121,22 @@ ImportResult import_boards(ImportSource source) {
         return result;
     }
 
+    ImportRules rules;
+    rules.shorten = source.shorten;
+    SiteTexts site;
+    // dialboard.conf's own faults are --check's to report; its words are
+    // used when it reads.
+    if (site_config_read("dialboard.conf", site).ok) rules.category_words = site.category_words;
     const ImportPlan plan = import_plan(std::move(rows), dir.records.size(), categories_load(),
-                                        source.folder, kRealFiles);
+                                        source.folder, kRealFiles, rules);
+    // With keep_going a row's fault leaves that row out; a directory that
+    // would overflow still stops all.
+    const bool rows_only =
+        source.keep_going && dir.records.size() + plan.boards.size() <= kMaxRecords;
     for (const RowError& e : plan.errors) error(e.line, e.message);
     for (const RowError& n : plan.notes)
         result.notes.push_back(source.name + ":" + std::to_string(n.line) + ": note: " + n.message);
-    if (!result.errors.empty() || plan.boards.empty()) return result;
+    if ((!result.errors.empty() && !rows_only) || plan.boards.empty()) return result;
 
     const ImportCommit done = import_commit(plan, dir, "init");
     if (!done.error.empty()) {

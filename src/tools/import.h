@@ -25,11 +25,18 @@ struct ImportSource {
     std::string text;
     std::string folder;
     ImportFormat format = ImportFormat::kAuto;
+    /// Imports the good rows of a file with faults; the faults still go to
+    /// `errors`, each naming the row left out.
+    bool keep_going = false;
+    /// Cuts a name too long for a record at a word boundary, with a note.
+    bool shorten = false;
 };
 
 struct ImportResult {
-    std::vector<std::string> errors;  ///< "file:line: message"; nothing written when any
-    std::vector<std::string> notes;   ///< "file:line: note: message"; written all the same
+    /// "file:line: message"; nothing written when any, unless keep_going
+    /// and `added` says what was.
+    std::vector<std::string> errors;
+    std::vector<std::string> notes;  ///< "file:line: note: message"; written all the same
     int added = 0;
     int first_record = 0;  ///< the number of the first board added
     int made = 0;          ///< advertisements generated

@@ -6,18 +6,19 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "directory/advertisement.h"
 #include "directory/import_record.h"
 #include "directory/signal_hold.h"
-#include "tools/advertisement.h"
 #include "tools/import_plan.h"
 
 namespace {
 
-// Writes a new advertisement through a temporary file, never replacing
-// one. Returns "" or why it failed.
+// Writes a new advertisement, never replacing a file. Not synced here:
+// the commit syncs the folder's file system once before init names the
+// boards, and the import record takes back a file a crash cut short.
+// Returns "" or why it failed.
 std::string write_new_file(const std::string& name, const uint8_t* bytes, size_t size) {
-    std::string tmp = name + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return name + ": " + std::strerror(errno);
     size_t done = 0;
     int err = 0;
@@ -26,16 +27,21 @@ std::string write_new_file(const std::string& name, const uint8_t* bytes, size_t
         if (n < 0 && errno != EINTR) err = errno;
         if (n > 0) done += static_cast<size_t>(n);
     }
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    // mkstemp makes the file for its owner alone; an advertisement is for
-    // every caller, as the other files of the directory are.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (err == 0) fchmod(fd, 0666 & ~mask);
     if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err == 0 && link(tmp.c_str(), name.c_str()) != 0) err = errno;
-    unlink(tmp.c_str());
+    if (err != 0) unlink(name.c_str());
     return err == 0 ? "" : name + ": " + std::strerror(err);
+}
+
+// One sync for every advertisement written: their data and names reach
+// the disk before init, saved next, names the boards.
+int sync_folder_of(const std::string& init_path) {
+    const size_t slash = init_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : init_path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = syncfs(fd) == 0 ? 0 : errno;
+    close(fd);
+    return err;
 }
 
 // An advertisement to copy, read as the plan saw it: a regular file, not
@@ -96,6 +102,11 @@ ImportCommit import_commit(const ImportPlan& plan, Directory& dir, const std::st
         }
         written++;
         (p.copy_from.empty() ? result.made : result.copied)++;
+    }
+    if (const int err = sync_folder_of(init_path)) {
+        undo();
+        result.error = std::string("cannot sync the advertisements: ") + std::strerror(err);
+        return result;
     }
     Directory changed = dir;
     for (const PlannedBoard& p : plan.boards) changed.records.push_back(p.record);

@@ -33,7 +33,8 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
     std::vector<BoardRow> rows;
     std::vector<CsvRecord> records;
     int bad_line = 0;
-    if (!csv_parse(text, records, bad_line)) {
+    const char delimiter = csv_delimiter(text);
+    if (!csv_parse(text, records, bad_line, delimiter)) {
         errors.push_back({bad_line, "a quoted field is not closed properly"});
         return rows;
     }
@@ -41,11 +42,19 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
     std::vector<std::string> columns;
     for (const std::string& c : records[0].fields) columns.push_back(lower(trimmed(c)));
     if (std::find(columns.begin(), columns.end(), "name") == columns.end()) {
-        errors.push_back({records[0].line, "the header row has no 'name' column"});
+        const char* tried = delimiter == ';' ? "semicolons" : delimiter == '\t' ? "tabs" : "commas";
+        errors.push_back(
+            {records[0].line, std::string("the header row has no 'name' column (read as "
+                                          "fields separated by ") +
+                                  tried + ")"});
         return rows;
     }
     for (size_t r = 1; r < records.size(); r++) {
         CsvRecord& rec = records[r];
+        // A spreadsheet's empty rows (",,,,,,") hold no board.
+        if (std::all_of(rec.fields.begin(), rec.fields.end(),
+                        [](const std::string& f) { return trimmed(f).empty(); }))
+            continue;
         BoardRow row;
         row.line = rec.line;
         if (rec.fields.size() > columns.size()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "base/cp437.h"
 #include "base/strings.h"
 #include "base/unicode_text.h"
 #include "tools/import_read.h"
@@ -54,8 +55,10 @@ std::set<std::string> folded(const std::vector<std::string>& labels) {
     return out;
 }
 
-// The record for `row`, or the reason it cannot be one.
-std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& record) {
+// The record for `row`, or the reason it cannot be one; what was done
+// to make it fit goes to `notes`.
+std::string make_record(const BoardRow& row, const Categories& cats, const ImportRules& rules,
+                        BbsRecord& record, std::vector<std::string>& notes) {
     std::string name, bad;
     if (trimmed(row.name).empty()) return "a board without a name";
     if (!utf8_to_cp437(row.name, name, bad)) {
@@ -71,6 +74,12 @@ std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& 
             return std::string("the name holds a control character (") + code + ")";
         }
     }
+    if (name.size() > kNameMax && rules.shorten) {
+        const std::string cut = import_shorten(name, kNameMax);
+        notes.push_back("the name is " + std::to_string(name.size()) +
+                        " characters long; cut to '" + cp437_to_utf8(cut) + "'");
+        name = cut;
+    }
     if (name.size() > kNameMax)
         return "the name is " + std::to_string(name.size()) + " characters long; at most " +
                std::to_string(kNameMax) + " fit";
@@ -79,8 +88,14 @@ std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& 
     uint32_t from_labels[2] = {0, 0};
     const bool need_labels = !row.page0_mask || !row.page1_mask;
     for (const std::string& label : row.categories) {
-        if (!categories_add(cats, label, from_labels) && need_labels)
-            return "unknown category '" + label + "': no option of select.0 or select.1 has it";
+        if (categories_add(cats, label, from_labels)) continue;
+        const auto word = rules.category_words.find(lower(trimmed(label)));
+        if (word != rules.category_words.end() && categories_add(cats, word->second, from_labels))
+            continue;
+        if (need_labels)
+            notes.push_back("category '" + label +
+                            "' matches no option of select.0 or select.1 nor a word of "
+                            "dialboard.conf's [categories]; left out");
     }
     // Both masks given as well as labels: they must tell the same story,
     // or an edit of one column in a spreadsheet would be lost in silence.
@@ -99,8 +114,23 @@ std::string make_record(const BoardRow& row, const Categories& cats, BbsRecord& 
 
 }  // namespace
 
+std::string import_shorten(const std::string& name, size_t max) {
+    if (name.size() <= max) return name;
+    std::string cut = name.substr(0, max);
+    // A blank right after the cut ends a word whole.
+    if (name[max] != ' ') {
+        const size_t blank = cut.find_last_of(' ');
+        if (blank != std::string::npos && blank > 0) cut.resize(blank);
+    }
+    while (!cut.empty() && (cut.back() == ' ' || cut.back() == '-' || cut.back() == ',' ||
+                            cut.back() == ':' || cut.back() == '/'))
+        cut.pop_back();
+    return cut.empty() ? name.substr(0, max) : cut;
+}
+
 ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categories& cats,
-                       const std::string& folder, const ImportFiles& files) {
+                       const std::string& folder, const ImportFiles& files,
+                       const ImportRules& rules) {
     ImportPlan plan;
     plan.first = first;
     int missing_ads = 0;  // named in the file but not found beside it
@@ -108,7 +138,9 @@ ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categorie
     for (BoardRow& row : rows) {
         PlannedBoard p;
         p.line = row.line;
-        const std::string fault = make_record(row, cats, p.record);
+        std::vector<std::string> notes;
+        const std::string fault = make_record(row, cats, rules, p.record, notes);
+        for (std::string& n : notes) plan.notes.push_back({row.line, std::move(n)});
         if (!fault.empty()) {
             plan.errors.push_back({row.line, fault});
             continue;

@@ -41,10 +41,28 @@ struct ImportPlan {
     std::vector<RowError> notes;
 };
 
+/// How rows are taken.
+struct ImportRules {
+    /// A name longer than a record holds is cut at a word boundary, with a
+    /// note, rather than being a fault.
+    bool shorten = false;
+    /// Other words for option labels, by lower-case word (dialboard.conf's
+    /// [categories]).
+    std::map<std::string, std::string> category_words;
+};
+
 /// Plans adding `rows` (read from a file in `folder`) after the `first`
-/// boards the directory holds now, with `cats` for category labels.
+/// boards the directory holds now, with `cats` for category labels. A
+/// category that no option has, by label (any case) or by `rules`' words,
+/// is a note: the board is filed under the others.
 ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categories& cats,
-                       const std::string& folder, const ImportFiles& files);
+                       const std::string& folder, const ImportFiles& files,
+                       const ImportRules& rules = {});
+
+/// `name` (CP437) cut to at most `max` characters at the last blank that
+/// leaves a word whole, trailing blanks and punctuation trimmed; at `max`
+/// itself when there is no such blank.
+std::string import_shorten(const std::string& name, size_t max);
 
 /// What a commit did.
 struct ImportCommit {

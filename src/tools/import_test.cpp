@@ -145,15 +145,18 @@ TEST(ExportImport, ExportColumns) {
     ASSERT_EQ(export_rows(rows), "");
     const std::string csv = export_text(rows, ExportFormat::kCsv);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
-              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement\r\n"
-              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,\r\n");
+              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement,"
+              "address,port,type,phone,comment\r\n"
+              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,,,,,,\r\n");
     EXPECT_NE(csv.find("\r\n1,\"Say \"\"Hi\"\", Bob\",\"Games, doors; PC \"\"clones\"\"\","
-                       "65538,0,5,file0001\r\n"),
+                       "65538,0,5,file0001,,,,,\r\n"),
               std::string::npos)
         << csv;
     // A bit that no option has shows in the masks only.
-    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,,,,,,\r\n"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,,,,,,\r\n"),
+              std::string::npos)
         << csv;
 
     const std::string json = export_text(rows, ExportFormat::kJson);
@@ -189,6 +192,79 @@ TEST(ExportImport, CategoriesByLabel) {
     EXPECT_EQ(dir.records[0].attributes, (AttributeBlock{1, 65536, 0}));
     EXPECT_EQ(dir.records[1].attributes, (AttributeBlock{196608, 0, 0}));
     EXPECT_EQ(dir.records[2].attributes, (AttributeBlock{0, 0, 0}));
+}
+
+// Spreadsheets write semicolons or tabs where the comma is the decimal
+// mark, and leave empty rows at the end.
+TEST(ExportImport, CsvSeparatorFromTheHeaderAndEmptyRowsSkipped) {
+    const char* const texts[] = {
+        "name,sysop,port\nAlpha,\"Ann; Bo\",23\n,,\n\"Beta\",Cy,2323\n,,\n",
+        "name;sysop;port\r\nAlpha;\"Ann; Bo\";23\r\n;;\r\n\"Beta\";Cy;2323\r\n;;\r\n",
+        "name\tsysop\tport\nAlpha\tAnn; Bo\t23\n\t\t\nBeta\tCy\t2323\n \t\t\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ScratchDir d;
+        const ImportResult r = import_text("guide.csv", text);
+        ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+        std::vector<BoardRow> rows;
+        ASSERT_EQ(export_rows(rows), "");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].name, "Alpha");
+        EXPECT_EQ(rows[1].name, "Beta");
+        EXPECT_EQ(rows[1].extra["port"], "2323");
+    }
+}
+
+// A real guide: a name one character too long, tags as categories, a row
+// in error among good ones.
+TEST(ExportImport, ShortenKeepGoingAndTagsAsCategories) {
+    const std::string guide =
+        "name,categories,address\n"
+        "Absinthe BBS,amiga; C64; knitting,absinthe.example.org\n"
+        "The Quite Remarkably Long-Named Board,,long.example.org\n"
+        "Bad \x01 Name,,bad.example.org\n"
+        "Plain,FILES & SHAREWARE,plain.example.org\n";
+    struct Case {
+        bool keep_going, shorten;
+        std::vector<std::string> names;  ///< the boards imported
+        size_t errors;
+    } cases[] = {
+        {false, false, {}, 2},
+        {false, true, {}, 1},
+        {true, false, {"Absinthe BBS", "Plain"}, 2},
+        {true, true, {"Absinthe BBS", "The Quite Remarkably Long-Named", "Plain"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keep_going) + std::to_string(c.shorten));
+        ScratchDir d;
+        std::ofstream("select.0") << "--options--\n3\n1\nFiles & shareware\n4\n2\nAmiga\n"
+                                     "--options--\n3\n4\nCommodore 64/128\n";
+        std::ofstream("select.1") << kSelect1;
+        std::ofstream("dialboard.conf") << "[categories]\nc64 = Commodore 64/128\n";
+        ImportSource source{"guide.csv", guide, d.path, ImportFormat::kAuto};
+        source.keep_going = c.keep_going;
+        source.shorten = c.shorten;
+        const ImportResult r = import_boards(source);
+        EXPECT_EQ(r.errors.size(), c.errors) << joined(r.errors);
+        EXPECT_NE(joined(r.notes).find("guide.csv:2: note: category 'knitting' matches no option"),
+                  std::string::npos)
+            << joined(r.notes);
+        if (c.shorten) {
+            EXPECT_NE(joined(r.notes).find("guide.csv:3: note: the name is 37 characters long; cut "
+                                           "to 'The Quite Remarkably Long-Named'"),
+                      std::string::npos)
+                << joined(r.notes);
+        }
+        Directory dir;
+        directory_read("init", dir);
+        std::vector<std::string> names;
+        for (const BbsRecord& rec : dir.records) names.push_back(record_name(rec));
+        EXPECT_EQ(names, c.names);
+        if (!names.empty()) {
+            EXPECT_EQ(dir.records[0].attributes.page0_mask, 2u | 4u);
+        }
+    }
 }
 
 TEST(ExportImport, AppendsAfterTheBoardsThereAre) {
@@ -227,8 +303,6 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
          "x.csv:2: the name holds a control character (U+0009)"},
         {"a board without a name", "x.csv", "name,sysop\n,Ann\n",
          "x.csv:2: a board without a name"},
-        {"an unknown label", "x.csv", "name,categories\nOne,Files & shareware; Knitting\n",
-         "x.csv:2: unknown category 'Knitting': no option of select.0 or select.1 has it"},
         {"a mask that is no number", "x.csv", "name,page0_mask\nOne,12abc\n",
          "x.csv:2: page0_mask '12abc' is not a whole number from 0 to 4294967295"},
         {"labels and masks that disagree", "x.csv",
@@ -238,7 +312,10 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
          "x.csv:2: a quoted field is not closed properly"},
         {"more fields than the header", "x.csv", "name\nOne,Two\n",
          "x.csv:2: 2 fields, but the header names 1"},
-        {"no name column", "x.csv", "title\nOne\n", "x.csv:1: the header row has no 'name' column"},
+        {"no name column", "x.csv", "title\nOne\n",
+         "x.csv:1: the header row has no 'name' column (read as fields separated by commas)"},
+        {"no name column, semicolons", "x.csv", "title;sysop\nOne;Ann\n",
+         "x.csv:1: the header row has no 'name' column (read as fields separated by semicolons)"},
         {"broken JSON", "x.json", "[\n  {\"name\": \"One\"},\n  {\"name\": }\n]\n",
          "x.json:3: not valid JSON: syntax error while parsing value - unexpected '}'; expected "
          "'[', '{', or a literal"},
@@ -446,6 +523,52 @@ TEST(ExportImport, SynctermListMakesAdvertisementsThatShowTheAddress) {
         EXPECT_EQ(con_attr_at(1, 1), 0x1B);
         EXPECT_EQ(con_attr_at(15, 5), 0x1F);
     }
+}
+
+// The contact data ride in the advertisements' SAUCE records: the export
+// gives them back as columns and as a list a caller's terminal loads, and
+// that list imports to the same boards again.
+TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
+    ScratchDir d;
+    const std::string list =
+        "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n\tPort=1940\n"
+        "\tComment=Amiga boards; \"demos\"\n\n"
+        "[Shell Shack]\n\tConnectionType=ssh\n\tAddress=shack.example.net\n\n"
+        "[Dial-up Den]\n\tConnectionType=Modem\n\tAddress=555-0100\n\n";
+    const ImportResult r = import_text("syncterm.lst", list);
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    // A hand-made advertisement has no contact data to give.
+    std::ofstream("file0002", std::ios::trunc) << "hand-made art\r\n";
+
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_NE(json.find("\"advertisement\": \"file0000\",\n"
+                        "    \"address\": \"absinthe.example.org\",\n"
+                        "    \"comment\": \"Amiga boards; \\\"demos\\\"\",\n"
+                        "    \"port\": \"1940\",\n"
+                        "    \"type\": \"Telnet\"\n"),
+              std::string::npos)
+        << json;
+    const std::string csv = export_text(rows, ExportFormat::kCsv);
+    EXPECT_NE(
+        csv.find(",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; \"\"demos\"\"\"\r\n"),
+        std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",file0002,,,,,\r\n"), std::string::npos) << csv;
+
+    const std::string synced = export_text(rows, ExportFormat::kSyncterm);
+    EXPECT_EQ(synced,
+              "[Absinthe BBS]\n\tConnectionType=Telnet\n\tAddress=absinthe.example.org\n"
+              "\tPort=1940\n\tComment=Amiga boards; \"demos\"\n\n"
+              "[Shell Shack]\n\tConnectionType=SSH\n\tAddress=shack.example.net\n\n");
+
+    fs::create_directory("again");
+    fs::current_path("again");
+    ASSERT_TRUE(import_text("syncterm.lst", synced).errors.empty());
+    std::vector<BoardRow> back;
+    ASSERT_EQ(export_rows(back), "");
+    EXPECT_EQ(export_text(back, ExportFormat::kSyncterm), synced);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ std::string json_write_boards(const std::vector<BoardRow>& rows) {
         b["page1_mask"] = r.page1_mask.value_or(0);
         b["group_mask"] = r.group_mask.value_or(0);
         if (!r.advertisement.empty()) b["advertisement"] = r.advertisement;
+        for (const auto& [field, value] : r.extra)
+            if (!value.empty() && !b.contains(field)) b[field] = value;
         all.push_back(std::move(b));
     }
     return all.dump(2) + "\n";

@@ -9,7 +9,8 @@
 
 /// The boards as a JSON array, pretty-printed, ending with a line end.
 /// Each object: index, name, categories, page0_mask, page1_mask,
-/// group_mask, and advertisement when the board has one.
+/// group_mask, advertisement when the board has one, then each field of
+/// `extra` that is not empty.
 std::string json_write_boards(const std::vector<BoardRow>& rows);
 
 /// Reads a JSON array of board objects. Each row's `line` is where its

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 
 DIR="$E2E_WORK/dir"
-NAMES=500
+NAMES=2000
 mkdir "$DIR"
 cp "$DIALBOARD_SOURCE_DIR"/sample/* "$DIR/"
 {
@@ -51,7 +51,10 @@ done
 
 before=$(boards)
 import_killed KILL
-[ "$(boards)" = "$before" ] || fail "SIGKILL: init changed from $before to $(boards) boards"
+# A fast import may finish before the signal lands: then it is whole;
+# otherwise init is as it was.
+[ "$(boards)" = "$before" ] || [ "$(boards)" = $((before + NAMES)) ] ||
+  fail "SIGKILL: init changed from $before to $(boards) boards"
 if [ -e "$DIR/.dialboard.import" ]; then
   ! "$DIALBOARD" -C "$DIR" --check >"$E2E_WORK/check.out" || fail "--check passed a cut-short import"
   grep -q '^\.dialboard\.import: error: an import was cut short' "$E2E_WORK/check.out" ||

@@ -1,0 +1,201 @@
+#include "directory/advertisement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/cp437.h"
+#include "base/data_file.h"
+#include "base/unicode_text.h"
+
+namespace {
+
+constexpr size_t kInside = 76;  // between the frame's two sides
+constexpr size_t kLabel = 11;
+constexpr size_t kIndent = 2;
+
+// The frame in light cyan on blue, as the bundled advertisements draw it.
+constexpr const char* kFrame = "\x1b[0;1;36;44m";
+constexpr const char* kTitle = "\x1b[0;1;33;44m";  // yellow
+constexpr const char* kFieldLabel = "\x1b[0;36;44m";
+constexpr const char* kValue = "\x1b[0;1;37;44m";  // bright white
+constexpr const char* kReset = "\x1b[0m";
+
+// CP437 box drawing: double frame, single rule.
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
+constexpr char kRuleLeft = '\xC7', kRuleRight = '\xB6', kRule = '\xC4';
+
+std::string fit(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string edge(char left, char fill, char right) {
+    return std::string(kFrame) + left + std::string(kInside, fill) + right + "\r\n";
+}
+
+std::string boxed(const std::string& colour_and_text) {
+    return std::string(kFrame) + kVertical + colour_and_text + kFrame + kVertical + "\r\n";
+}
+
+std::string centred(const std::string& text) {
+    const std::string cut = text.substr(0, kInside);
+    const size_t left = (kInside - cut.size()) / 2;
+    return fit(std::string(left, ' ') + cut, kInside);
+}
+
+const char* field_title(const std::string& field) {
+    static const std::map<std::string, const char*> titles = {
+        {"sysop", "Sysop"},       {"location", "Location"}, {"phone", "Phone"},
+        {"address", "Address"},   {"port", "Port"},         {"type", "Connect by"},
+        {"software", "Software"}, {"hours", "Hours"},       {"website", "Website"},
+        {"comment", "About"},
+    };
+    const auto it = titles.find(field);
+    return it == titles.end() ? "" : it->second;
+}
+
+// A comment line "Key=Value" of at most 64 characters, the value as CP437
+// with control codes as blanks.
+std::string comment_line(const std::string& key, const std::string& value) {
+    std::string shown = utf8_to_cp437_shown(value.substr(0, 256));
+    for (char& c : shown)
+        if (byte_is_control(static_cast<unsigned char>(c))) c = ' ';
+    return (key + "=" + shown).substr(0, 64);
+}
+
+}  // namespace
+
+const std::vector<std::string>& advertisement_fields() {
+    static const std::vector<std::string> fields = {
+        "sysop", "location", "phone", "address", "port",
+        "type",  "software", "hours", "website", "comment",
+    };
+    return fields;
+}
+
+const std::vector<std::pair<std::string, std::string>>& advertisement_contact_keys() {
+    static const std::vector<std::pair<std::string, std::string>> keys = {
+        {"address", "Address"}, {"port", "Port"},           {"type", "ConnectionType"},
+        {"phone", "Telephone"}, {"comment", "Description"},
+    };
+    return keys;
+}
+
+std::string advertisement_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y%m%d", &tm);
+    return date;
+}
+
+std::string advertisement_make(const std::string& name,
+                               const std::map<std::string, std::string>& fields,
+                               const std::string& date) {
+    std::string out = edge(kTopLeft, kHorizontal, kTopRight);
+    out += boxed(kTitle + centred(name));
+    out += edge(kRuleLeft, kRule, kRuleRight);
+    const size_t value_width = kInside - kIndent - kLabel - kIndent;
+    bool any = false;
+    for (const std::string& field : advertisement_fields()) {
+        const auto it = fields.find(field);
+        if (it == fields.end() || it->second.empty()) continue;
+        // No more of a value than the advertisement can hold is converted.
+        const std::string value = utf8_to_cp437_shown(it->second.substr(0, kTextFileCap));
+        std::string title = field_title(field);
+        // A long comment runs on over as many rows as it needs, up to what
+        // an advertisement's reader takes; other values are cut at the frame.
+        size_t at = 0;
+        do {
+            out += boxed(std::string(kFieldLabel) + std::string(kIndent, ' ') + fit(title, kLabel) +
+                         kValue + fit(value.substr(at, value_width), value_width + kIndent));
+            at += value_width;
+            title.clear();
+        } while (at < value.size() && field == "comment" && out.size() < kTextFileCap / 2);
+        any = true;
+    }
+    if (!any) out += boxed(std::string(kValue) + centred("No details yet."));
+    out += edge(kBottomLeft, kHorizontal, kBottomRight);
+    out += kReset + std::string("\r\n");
+
+    Sauce sauce;
+    sauce.title = name;
+    sauce.group = kSauceOurGroup;
+    sauce.date = date;
+    sauce.file_size = static_cast<uint32_t>(out.size());
+    sauce.lines = static_cast<uint16_t>(std::count(out.begin(), out.end(), '\n'));
+    for (const auto& [field, key] : advertisement_contact_keys()) {
+        const auto it = fields.find(field);
+        if (it != fields.end() && !it->second.empty())
+            sauce.comments.push_back(comment_line(key, it->second));
+    }
+    return out + sauce_trailer(sauce);
+}
+
+AdvertisementInfo advertisement_info(std::string_view bytes) {
+    AdvertisementInfo info;
+    info.has_sauce = sauce_read(bytes, info.sauce);
+    if (!info.has_sauce) return info;
+    info.ours = info.sauce.group == kSauceOurGroup;
+    for (const auto& [field, key] : advertisement_contact_keys()) {
+        const std::string value = sauce_comment_value(info.sauce, key);
+        if (!value.empty()) info.contact[field] = cp437_to_utf8(value);
+    }
+    return info;
+}
+
+AdvertisementInfo advertisement_info_of(const std::string& path) {
+    const int fd = data_file_open(path.c_str());
+    if (fd < 0) return {};
+    // The record sits in the last bytes: no more is read than the comment
+    // block and the record can take.
+    constexpr off_t kTail = 128 + 5 + 255 * 64;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const off_t from = size > kTail ? size - kTail : 0;
+    std::string tail;
+    if (size > 0 && lseek(fd, from, SEEK_SET) == from) {
+        tail.resize(static_cast<size_t>(size - from));
+        size_t got = 0;
+        while (got < tail.size()) {
+            const ssize_t n = read(fd, tail.data() + got, tail.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        tail.resize(got);
+    }
+    close(fd);
+    return advertisement_info(tail);
+}
+
+int advertisement_write_new(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return errno;
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    // mkstemp makes the file for its owner alone; an advertisement is for
+    // every caller.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (err == 0) fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    // link, unlike rename, never replaces an advertisement made meanwhile.
+    if (err == 0 && link(tmp.c_str(), path.c_str()) != 0) err = errno;
+    unlink(tmp.c_str());
+    return err;
+}

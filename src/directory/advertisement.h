@@ -1,0 +1,55 @@
+// The advertisement made for a board that brings none of its own: a
+// framed card in the colours of the bundled ones, from whatever is known
+// of the board, with the board's contact data in a SAUCE record after it
+// so that the tools can read them back.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/sauce.h"
+
+/// The fields a card shows, by lower-case name, in the order it shows them.
+const std::vector<std::string>& advertisement_fields();
+
+/// The contact fields the SAUCE comment lines carry, as pairs of the
+/// field's name and the comment's key: address/Address, port/Port,
+/// type/ConnectionType, phone/Telephone, comment/Description.
+const std::vector<std::pair<std::string, std::string>>& advertisement_contact_keys();
+
+/// Today as a SAUCE date, "CCYYMMDD" (UTC).
+std::string advertisement_today();
+
+/// The advertisement's bytes (CP437 with ANSI colour escapes, CRLF line
+/// ends): `name` (CP437) framed at the top, then one row per field of
+/// `fields` that advertisement_fields names, in that order; then the SAUCE
+/// record: title `name`, group kSauceOurGroup, a `Key=Value` comment line
+/// per contact field given, dated `date`. Field values are UTF-8;
+/// characters without a CP437 form show as '?', control codes as blanks,
+/// and a value too long for its row (or comment line) is cut.
+std::string advertisement_make(const std::string& name,
+                               const std::map<std::string, std::string>& fields,
+                               const std::string& date = advertisement_today());
+
+/// What an advertisement's SAUCE record says.
+struct AdvertisementInfo {
+    bool has_sauce = false;
+    bool ours = false;  ///< made by advertisement_make: group kSauceOurGroup
+    Sauce sauce;        ///< CP437 strings
+    /// The contact fields its comment lines carry, by field name, UTF-8.
+    std::map<std::string, std::string> contact;
+};
+
+/// Reads the SAUCE record at the end of an advertisement's bytes.
+AdvertisementInfo advertisement_info(std::string_view bytes);
+
+/// advertisement_info of the file at `path` (through the data-file guard);
+/// an info without SAUCE when it cannot be read.
+AdvertisementInfo advertisement_info_of(const std::string& path);
+
+/// Writes `bytes` as a new file at `path` through a temporary file that is
+/// synced first, never replacing a file there: EEXIST when one is. Returns
+/// 0 or the errno of what failed.
+int advertisement_write_new(const std::string& path, const std::string& bytes);
