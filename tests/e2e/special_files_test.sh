@@ -68,8 +68,8 @@ for kind in fifo zero; do
   dir=$E2E_WORK/conf-$kind
   cp -r "$DIALBOARD_SOURCE_DIR/sample" "$dir"
   case $kind in
-    fifo) mkfifo "$dir/dialboard.conf" ;;
-    zero) ln -s /dev/zero "$dir/dialboard.conf" ;;
+    fifo) rm -f "$dir/dialboard.conf" && mkfifo "$dir/dialboard.conf" ;;
+    zero) ln -sf /dev/zero "$dir/dialboard.conf" ;;
   esac
   status=0
   (cd "$dir" && timeout 5 "$DIALBOARD" </dev/null >/dev/null 2>"$E2E_WORK/stderr") || status=$?
