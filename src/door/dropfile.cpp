@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -127,6 +128,15 @@ bool looks_like_door32(const std::vector<std::string>& lines) {
            (lines.size() < 2 || leading_number(lines[1], v, true));
 }
 
+// DORINFO1.DEF holds no node: a BBS writes node n's file as DORINFOn.DEF.
+int node_from_name(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    static const std::regex kName(R"(dorinfo([0-9]{1,6})\.def)", std::regex::icase);
+    std::smatch m;
+    return std::regex_match(base, m, kName) ? std::stoi(m[1].str()) : 0;
+}
+
 }  // namespace
 
 DropFileResult dropfile_parse(const std::string& name, const std::string& text) {
@@ -141,6 +151,8 @@ DropFileResult dropfile_parse(const std::string& name, const std::string& text) 
         result.drop.format = DropFormat::kDorinfo;
         result.ok = read_dorinfo(r, result.drop);
     }
+    if (result.ok && result.drop.format == DropFormat::kDorinfo)
+        result.drop.node = node_from_name(name);
     if (result.ok && result.drop.format == DropFormat::kDoor32 && result.drop.comm_type != 2)
         result.drop.handle = -1;  // a handle only means something for a socket
     result.error = r.error;

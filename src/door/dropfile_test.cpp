@@ -88,6 +88,22 @@ TEST(DropFile, ReadsBothFormatsChosenByContent) {
     EXPECT_EQ(d.comm_type, 2);
 }
 
+TEST(DropFile, ADorinfoFilesNodeIsTheNumberInItsName) {
+    const std::string text = lines(kDorinfo);
+    for (const auto& [name, node] : std::vector<std::pair<std::string, int>>{
+             {"DORINFO3.DEF", 3},
+             {"/bbs/node12/dorinfo12.def", 12},
+             {"/bbs/DORINFO7.DEF/drop", 0},  // only the file's own name counts
+             {"DORINFO.DEF", 0},
+             {"DORINFOA.DEF", 0},
+             {"caller.def", 0}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dropfile_parse(name, text).drop.node, node);
+    }
+    // DOOR32.SYS says its node on line 11, whatever the file is called.
+    EXPECT_EQ(dropfile_parse("DORINFO5.DEF", lines(kDoor32)).drop.node, 3);
+}
+
 TEST(DropFile, FaultsNameTheFileAndTheLine) {
     struct Row {
         const char* note;

@@ -1,6 +1,9 @@
 #include "door/session_log.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,6 +132,8 @@ void build(Line& line, const SessionLog& log, std::time_t end_time) {
     }
     line.add(" end=");
     line.add(end_name(log.end));
+    line.add(" addr=");
+    line.add(log.addr.empty() ? std::string_view("-") : std::string_view(log.addr));
     // The line end survives a line too long for the buffer.
     if (line.len == sizeof line.buf) line.len--;
     line.add('\n');
@@ -173,4 +178,35 @@ std::string session_log_check(const std::string& path) {
     if (fd < 0) return path + ": " + std::strerror(errno);
     close(fd);
     return "";
+}
+
+std::string session_log_address(int fd, const char* remote_addr) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (fd >= 0 && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+        if (peer.ss_family == AF_INET) {
+            const auto& in = reinterpret_cast<const sockaddr_in&>(peer);
+            if (inet_ntop(AF_INET, &in.sin_addr, text, sizeof text)) return text;
+        } else if (peer.ss_family == AF_INET6) {
+            // A dual-stack listener sees IPv4 callers as ::ffff:a.b.c.d.
+            const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer);
+            if (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) {
+                if (inet_ntop(AF_INET, &in6.sin6_addr.s6_addr[12], text, sizeof text)) return text;
+            } else if (inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text)) {
+                return text;
+            }
+        }
+    }
+    if (remote_addr == nullptr || *remote_addr == '\0') return "";
+    // The environment is anyone's to set: nothing in it may split the
+    // log's fields or act on a terminal the log is read on.
+    std::string shown;
+    for (char c : escaped_text(std::string_view(remote_addr).substr(0, 100))) {
+        if (c == ' ')
+            shown += "\\x20";
+        else
+            shown += c;
+    }
+    return shown;
 }

@@ -15,6 +15,7 @@ struct SessionLog {
     std::time_t start = 0;
     int node = 0;                          ///< 0: not known
     std::string user;                      ///< "": not known
+    std::string addr;                      ///< the caller's address, escaped; "": not known
     std::vector<int> boards;               ///< record numbers of the advertisements read, in order
     SessionEnd end = SessionEnd::kHangUp;  ///< what ends it unless something says otherwise
     bool written = false;
@@ -34,6 +35,12 @@ std::string session_log_line(const SessionLog& log, std::time_t end_time);
 /// false when the file cannot be opened or written. Safe in a signal
 /// handler while `log.boards` stays within the room reserved for it.
 bool session_log_write(SessionLog& log, std::time_t end_time);
+
+/// The caller's address for the log: the peer of the socket `fd` (an
+/// IPv4-mapped IPv6 peer as plain IPv4), else `remote_addr` (inetd's or
+/// systemd's REMOTE_ADDR, may be null) with control bytes and spaces
+/// escaped, else "".
+std::string session_log_address(int fd, const char* remote_addr);
 
 /// Opens the log file for appending to check that it can be, as the
 /// program starts: "" when it can, or why not.

@@ -1,6 +1,10 @@
 #include "door/session_log.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "fixtures.h"
 
@@ -12,17 +16,49 @@ TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
     SessionLog log;
     log.start = kStart;
     EXPECT_EQ(session_log_line(log, kStart + 65),
-              "2023-11-14T22:13:20Z 2023-11-14T22:14:25Z node=- user=- boards=- end=hang-up\n");
+              "2023-11-14T22:13:20Z 2023-11-14T22:14:25Z node=- user=- boards=- end=hang-up "
+              "addr=-\n");
     log.node = 3;
     log.user =
         "Jane \"JC\" Caller\r\n\x1b[2J\x85\x9b"
         "2J\x7f\x80\xa0";
     log.boards = {12, 40, 12};
     log.end = SessionEnd::kTimeUp;
+    log.addr = "192.0.2.7";
     EXPECT_EQ(session_log_line(log, kStart),
               "2023-11-14T22:13:20Z 2023-11-14T22:13:20Z node=3 user=\"Jane \\\"JC\\\" "
               "Caller\\x0d\\x0a\\x1b[2J\\x85\\x9b2J\\x7f\\x80\xa0\" "
-              "boards=12,40,12 end=time-up\n");
+              "boards=12,40,12 end=time-up addr=192.0.2.7\n");
+}
+
+TEST(SessionLog, TheCallersAddressComesFromTheSocketElseTheEnvironment) {
+    // A loopback TCP connection: the accepted end's peer is 127.0.0.1.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    const int link = accept(listener, nullptr, nullptr);
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(session_log_address(link, "198.51.100.1"), "127.0.0.1");
+
+    // No peer address (a socket pair, a terminal, no descriptor): the
+    // environment's, with nothing in it that could split the line.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    for (const int fd : {pair[0], -1}) {
+        EXPECT_EQ(session_log_address(fd, "198.51.100.1"), "198.51.100.1");
+        EXPECT_EQ(session_log_address(fd, "a b\n\x1b[2J"), "a\\x20b\\x0a\\x1b[2J");
+        EXPECT_EQ(session_log_address(fd, nullptr), "");
+        EXPECT_EQ(session_log_address(fd, ""), "");
+    }
+    for (const int fd : {listener, caller, link, pair[0], pair[1]}) close(fd);
 }
 
 TEST(SessionLog, AppendsOnceAndKeepsWhatWasThere) {

@@ -161,6 +161,9 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
             plan.caller_line = "Sorry, this BBS directory needs an ANSI terminal.\r\n";
         }
     }
+    // The link's socket names the caller: stdin under inetd or socat, the
+    // DOOR32.SYS handle under a BBS; else what inetd or systemd passed on.
+    g_session_log.addr = session_log_address(console.in_fd, std::getenv("REMOTE_ADDR"));
     if (!options.log.empty()) {
         if (const std::string error = session_log_check(options.log); !error.empty())
             return refuse(2, error);

@@ -188,6 +188,14 @@ std::string option_named(const char* element, int code) {
     return std::string("-") + static_cast<char>(code);
 }
 
+// A BBS names its node's files from the folder it starts us in; -C must
+// not move them, so they are made absolute before any chdir.
+std::string from_start_folder(const char* path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? std::string(path) : full.lexically_normal().string();
+}
+
 // Each directory is taken from the one before, as `git -C a -C b` does.
 void add_directory(std::string& directory, const char* step) {
     directory = (std::filesystem::path(directory) / step).string();
@@ -244,12 +252,12 @@ ParsedOptions options_parse(int argc, char* argv[]) {
             case kTelnet: p.options.telnet = true; break;
             case kDropfile:
                 if (*optarg == '\0') return usage_error("option '--dropfile' needs a value");
-                p.options.dropfile = optarg;
+                p.options.dropfile = from_start_folder(optarg);
                 break;
             case kSysop: p.options.sysop = true; break;
             case kLog:
                 if (*optarg == '\0') return usage_error("option '--log' needs a value");
-                p.options.log = optarg;
+                p.options.log = from_start_folder(optarg);
                 break;
             case kMinuteSeconds: {
                 char* end = nullptr;

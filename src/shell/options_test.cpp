@@ -318,6 +318,21 @@ TEST(Options, TheDoorsOptions) {
     EXPECT_EQ(parse({"--help"}).out.find("minute-seconds"), std::string::npos);
 }
 
+TEST(Options, DropFileAndLogAreTakenFromWhereTheProgramStarted) {
+    // A BBS starts the door in the node folder and names its files bare;
+    // -C, in whatever order, must not move them.
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-C", "/srv/bbs", "--dropfile=DORINFO3.DEF", "--log", "node/door.log"},
+             {"--dropfile=DORINFO3.DEF", "--log", "node/door.log", "/srv/bbs"},
+             {"--dropfile=./DORINFO3.DEF", "--log", "x/../node/door.log"}}) {
+        const ParsedOptions p = parse(args);
+        ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.dropfile, (here / "DORINFO3.DEF").string());
+        EXPECT_EQ(p.options.log, (here / "node" / "door.log").string());
+    }
+}
+
 TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
     const std::string help = parse({"--help"}).out;
     size_t start = 0;

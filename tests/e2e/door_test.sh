@@ -29,6 +29,21 @@ drive pty "expect:Press any key to continue." "send: " "expect:Total number of B
 LC_ALL=C grep -q $'\xe2\x95\x90\xe2\x95\x90' "$E2E_WORK/pty.out" || fail "pty: no UTF-8 double line"
 iconv -f UTF-8 -t UTF-16 "$E2E_WORK/pty.out" >/dev/null 2>&1 || fail "pty: output is not UTF-8"
 echo "ok pty visit"
+# A BBS starts the door in its node folder and names the drop file and the
+# log bare: with -C they are still taken from there, and the log names the
+# node of DORINFO3.DEF.
+mkdir "$E2E_WORK/node3"
+printf '%s\r\n' "Harbor Lights BBS" Sam Sysop COM1 "38400 BAUD,N,8,1" 0 Jane Caller \
+  "Columbus, OH" 1 50 42 -1 >"$E2E_WORK/node3/DORINFO3.DEF"
+"$DRIVER" pipes "$E2E_WORK/node3" "$DIALBOARD" arg:-C "arg:$E2E_WORK/dir" arg:--dropfile=DORINFO3.DEF \
+  arg:--log=door.log "expect:Press any key to continue." "send: " "expect:Total number of BBS's" \
+  $'send:\e' "expect:Thank you for using Dialboard v1.0" ends:3000 status:0 ||
+  fail "the door with bare names and -C did not run"
+grep -q ' node=3 user="Jane Caller" .* end=goodbye' "$E2E_WORK/node3/door.log" ||
+  fail "no log line for node 3 in the node folder: $(cat "$E2E_WORK/node3/door.log" 2>&1)"
+[ ! -e "$E2E_WORK/dir/door.log" ] || fail "the log went into the directory"
+echo "ok names from the node folder"
+
 # A character CP437 lacks, typed at the name prompt: its bell goes out at
 # once, not with the next key.
 drive pty "expect:Press any key to continue." "send: " "expect:Total number of BBS's:  60" \

@@ -13,19 +13,20 @@ cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 cat >"$E2E_WORK/serve.sh" <<SERVE
 cd '$E2E_WORK/dir' || exit 1
 exec 3<&0
-'$DIALBOARD' --telnet --charset=utf8 <&3 3<&- &
+'$DIALBOARD' --telnet --charset=utf8 --log='$E2E_WORK/sessions.log' <&3 3<&- &
 echo \$! $(into "$E2E_WORK/pid")
 wait \$!
 echo \$? $(into "$E2E_WORK/status")
 SERVE
 
-# Serves one connection on a free loopback port; sets PORT.
+# Serves one connection on a free loopback port; sets PORT. With nofork the
+# program gets the TCP socket itself, as under inetd.
 serve() {
   rm -f "$E2E_WORK"/{pid,status}{,.tmp} "$E2E_WORK/socat.err"
   local try
   for try in 1 2 3 4 5 6 7 8; do
     PORT=$((20000 + (RANDOM % 20000)))
-    socat "TCP-LISTEN:$PORT,bind=127.0.0.1,reuseaddr" EXEC:"sh $E2E_WORK/serve.sh" \
+    socat "TCP-LISTEN:$PORT,bind=127.0.0.1,reuseaddr" EXEC:"sh $E2E_WORK/serve.sh",nofork \
       2>"$E2E_WORK/socat.err" &
     SOCAT=$!
     wait_until "socat to listen" -- listening_or_gone
@@ -65,6 +66,9 @@ keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 status=$(read_whole "$E2E_WORK/status")
 [ "$status" = 0 ] || fail "exit status $status after goodbye"
+# The log line, written before the status, names the caller's address.
+grep -q ' end=goodbye addr=127\.0\.0\.1$' "$E2E_WORK/sessions.log" ||
+  fail "the log does not name 127.0.0.1: $(cat "$E2E_WORK/sessions.log")"
 wait_for "Connection closed by foreign host."
 echo "ok visit"
 
