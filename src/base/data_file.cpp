@@ -118,3 +118,33 @@ std::string escaped_text(std::string_view bytes, bool utf8) {
     }
     return out;
 }
+
+int data_file_sync_folder(int dfd) {
+    while (fsync(dfd) != 0) {
+        if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+int data_file_replace_at(int dfd, const char* temp, const char* name, const std::string& text) {
+    unlinkat(dfd, temp, 0);
+    const int fd = openat(dfd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int err = 0;
+    for (size_t done = 0; done < text.size() && err == 0;) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    while (err == 0 && fsync(fd) != 0) {
+        if (errno != EINTR) err = errno;
+    }
+    close(fd);
+    if (err == 0 && renameat(dfd, temp, dfd, name) != 0) err = errno;
+    if (err != 0) {
+        unlinkat(dfd, temp, 0);
+        return err;
+    }
+    return data_file_sync_folder(dfd);
+}

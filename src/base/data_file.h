@@ -36,6 +36,17 @@ int data_file_read(int fd, size_t cap, std::vector<uint8_t>& bytes, bool& more);
 /// data_file_open as a stdio stream for reading, or nullptr with errno set.
 std::FILE* data_file_fopen(const char* path);
 
+/// Flushes the entries of the folder open as `dfd`, so that a rename or a
+/// new file there survives a crash. A file system that cannot sync a
+/// folder is no error. Returns 0, or an errno.
+int data_file_sync_folder(int dfd);
+
+/// Puts `text` in the folder open as `dfd` as `name`, all or nothing:
+/// written to `temp` (never through a link), flushed, renamed over `name`,
+/// and the folder flushed. Returns 0, or an errno with nothing left at
+/// `temp`.
+int data_file_replace_at(int dfd, const char* temp, const char* name, const std::string& text);
+
 /// Why a data file did not open, in a few words: "not a regular file" for
 /// ENODEV, as data_file_open gives it, strerror otherwise.
 const char* data_file_error(int err);

@@ -61,11 +61,6 @@ int rename_keeping(int dfd, const std::string& from, const std::string& to) {
     return renameat(dfd, from.c_str(), dfd, to.c_str()) == 0 ? 0 : errno;
 }
 
-void sync_folder(int dfd) {
-    while (fsync(dfd) != 0 && errno == EINTR) {
-    }
-}
-
 struct DeleteRecord {
     int index = 0;
     int count = 0;
@@ -174,28 +169,7 @@ constexpr const char* kRecordTemp = ".dialboard.delete.new";
 // Writes the record and flushes it and its folder entry: it must be on disk
 // before init is replaced. Returns 0, or an errno.
 int write_record(int dfd, const DeleteRecord& r) {
-    const std::string text = encode(r);
-    unlinkat(dfd, kRecordTemp, 0);
-    const int fd =
-        openat(dfd, kRecordTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    int err = 0;
-    for (size_t done = 0; done < text.size() && err == 0;) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) done += static_cast<size_t>(n);
-    }
-    while (err == 0 && fsync(fd) != 0) {
-        if (errno != EINTR) err = errno;
-    }
-    close(fd);
-    if (err == 0 && renameat(dfd, kRecordTemp, dfd, kDeleteRecordName) != 0) err = errno;
-    if (err != 0) {
-        unlinkat(dfd, kRecordTemp, 0);
-        return err;
-    }
-    sync_folder(dfd);
-    return 0;
+    return data_file_replace_at(dfd, kRecordTemp, kDeleteRecordName, encode(r));
 }
 
 // The delete record of the folder: none, whole, or damaged / unreadable
@@ -272,10 +246,10 @@ std::string move_advertisements(int dfd, const DeleteRecord& r) {
 // The renames are on disk before the record of them goes.
 void finish_delete(int dfd, const DeleteRecord& r, std::string& problem) {
     problem = move_advertisements(dfd, r);
-    sync_folder(dfd);
+    data_file_sync_folder(dfd);
     delete_step("unrecord");
     unlinkat(dfd, kDeleteRecordName, 0);
-    sync_folder(dfd);
+    data_file_sync_folder(dfd);
 }
 
 bool same_bytes(const BbsRecord& a, const BbsRecord& b) {
@@ -337,7 +311,7 @@ std::string directory_recover(const std::string& init_path) {
     } else if (count == r.count) {
         // Killed before init was replaced: nothing was deleted or renamed.
         unlinkat(folder.fd, kDeleteRecordName, 0);
-        sync_folder(folder.fd);
+        data_file_sync_folder(folder.fd);
     } else {
         return damaged_message("it counts " + std::to_string(r.count) +
                                " boards before the delete, init holds " + std::to_string(count));

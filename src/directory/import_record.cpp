@@ -35,13 +35,6 @@ struct Folder {
     Folder& operator=(const Folder&) = delete;
 };
 
-int sync_folder(int dfd) {
-    while (fsync(dfd) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
 bool all_digits(const std::string& s) {
     if (s.empty() || s.size() > 9) return false;
     for (char c : s)
@@ -110,32 +103,14 @@ int import_record_write(const std::string& init_path, int first, int count) {
     if (folder.fd < 0) return errno;
     const std::string text = std::string(kHeading) + "\n" + std::to_string(first) + "\n" +
                              std::to_string(count) + "\nend\n";
-    const int fd =
-        openat(folder.fd, kPartName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    int err = 0;
-    for (size_t done = 0; done < text.size() && err == 0;) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) done += static_cast<size_t>(n);
-    }
-    while (err == 0 && fsync(fd) != 0) {
-        if (errno != EINTR) err = errno;
-    }
-    close(fd);
-    if (err == 0 && renameat(folder.fd, kPartName, folder.fd, kImportRecordName) != 0) err = errno;
-    if (err != 0) {
-        unlinkat(folder.fd, kPartName, 0);
-        return err;
-    }
-    return sync_folder(folder.fd);
+    return data_file_replace_at(folder.fd, kPartName, kImportRecordName, text);
 }
 
 int import_record_remove(const std::string& init_path) {
     const Folder folder(init_path);
     if (folder.fd < 0) return errno;
     if (unlinkat(folder.fd, kImportRecordName, 0) != 0 && errno != ENOENT) return errno;
-    return sync_folder(folder.fd);
+    return data_file_sync_folder(folder.fd);
 }
 
 bool import_record_present(const std::string& init_path) {
@@ -182,7 +157,7 @@ std::string import_recover(const std::string& init_path) {
         // any of those names is taken. The SysOp imports the file again.
         for (int i = r.first; i < r.first + r.count; i++)
             unlinkat(folder.fd, advertisement_file(i).c_str(), 0);
-        sync_folder(folder.fd);
+        data_file_sync_folder(folder.fd);
     } else if (boards != r.first + r.count) {
         return kept("init holds " + std::to_string(boards) + " boards, neither the " +
                     std::to_string(r.first) + " before the import nor the " +
