@@ -16,6 +16,7 @@
 #include "base/data_file.h"
 #include "base/strings.h"
 #include "directory/dir_lock.h"
+#include "directory/folder.h"
 #include "directory/import_record.h"
 #include "directory/signal_hold.h"
 
@@ -33,19 +34,6 @@ std::string base_of(const std::string& file) {
     const size_t slash = file.find_last_of('/');
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
-
-// The folder the advertisements and the delete record live in, opened once
-// so that thousands of renames need no path lookups of their own.
-struct Folder {
-    int fd = -1;
-    explicit Folder(const std::string& init_path)
-        : fd(open(folder_of(init_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~Folder() {
-        if (fd >= 0) close(fd);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
 
 bool exists_at(int dfd, const std::string& name) {
     struct stat st;

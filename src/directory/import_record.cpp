@@ -11,29 +11,12 @@
 
 #include "base/data_file.h"
 #include "directory/directory.h"
+#include "directory/folder.h"
 
 namespace {
 
 constexpr const char* kHeading = "dialboard import";
 constexpr const char* kPartName = ".dialboard.import.new";
-
-std::string folder_of(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return file.substr(0, slash);
-}
-
-struct Folder {
-    int fd = -1;
-    explicit Folder(const std::string& init_path)
-        : fd(open(folder_of(init_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~Folder() {
-        if (fd >= 0) close(fd);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
 
 bool all_digits(const std::string& s) {
     if (s.empty() || s.size() > 9) return false;
