@@ -1,6 +1,9 @@
 // The CSV import reader over any bytes: boards and faults on the file's
 // lines, in order, and a file without faults gives one board per record
 // after the header.
+#include <algorithm>
+
+#include "base/strings.h"
 #include "import_fuzz.h"
 #include "tools/csv.h"
 #include "tools/import_read.h"
@@ -12,7 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_rows(text, rows, errors);
     std::vector<CsvRecord> records;
     int bad_line = 0;
-    if (errors.empty() && csv_parse(text, records, bad_line) && !records.empty())
-        FUZZ_CHECK(rows.size() == records.size() - 1, "a record was lost without a fault");
+    if (errors.empty() && csv_parse(text, records, bad_line, csv_delimiter(text)) &&
+        !records.empty()) {
+        // Empty rows (",,,,") hold no board; every other record after the
+        // header is one.
+        size_t boards = 0;
+        for (size_t r = 1; r < records.size(); r++)
+            boards += std::any_of(records[r].fields.begin(), records[r].fields.end(),
+                                  [](const std::string& f) { return !trimmed(f).empty(); });
+        FUZZ_CHECK(rows.size() == boards, "a record was lost without a fault");
+    }
     return 0;
 }

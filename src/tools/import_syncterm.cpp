@@ -25,7 +25,8 @@ struct Parse {
     bool at_line_start = true;
     bool section_line = false;  ///< the line being handed over opens a section
     bool marker_due = false;
-    std::vector<int> lines = {};             ///< per line inih counts: the file's line
+    bool marker_line = false;     ///< the line inih handles now is our marker, not the file's
+    std::vector<int> lines = {};  ///< per line inih counts: the file's line
     std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
     std::vector<BoardRow> rows = {};
     std::string section_text = {};  ///< the last section's name, as the file has it
@@ -49,6 +50,7 @@ char* read_piece(char* str, int num, void* stream) {
     auto* p = static_cast<Parse*>(stream);
     if (p->marker_due) {
         p->marker_due = false;
+        p->marker_line = true;
         std::memcpy(str, kMarkerLine, sizeof kMarkerLine);
         p->lines.push_back(p->line);
         p->section_opening.push_back(0);
@@ -58,6 +60,7 @@ char* read_piece(char* str, int num, void* stream) {
     const std::string& text = p->text;
     const size_t size = text.size() + (!text.empty() && text.back() != '\n');
     if (p->at >= size || num < 2) return nullptr;
+    p->marker_line = false;
     const size_t room = static_cast<size_t>(num) - 1;
     const size_t nl = text.find('\n', p->at);
     const size_t end = std::min(nl == std::string::npos ? size : nl + 1, p->at + room);
@@ -93,7 +96,8 @@ char* read_piece(char* str, int num, void* stream) {
 
 int on_value(void* user, const char* section, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
-    if (std::strcmp(name, kSectionMarker) == 0) {
+    // A key of the file's own may spell the marker too.
+    if (p->marker_line && std::strcmp(name, kSectionMarker) == 0) {
         BoardRow row;
         row.line = p->line;
         row.name =

@@ -143,6 +143,10 @@ std::vector<BoardRow> json_read_boards(const std::string& text, std::vector<RowE
         if (reason != std::string::npos) what = what.substr(reason);
         errors.push_back({line_at(text, e.byte ? e.byte - 1 : 0), "not valid JSON: " + what});
         return rows;
+    } catch (const ordered_json::exception& e) {
+        // A number too large for any type, and the like.
+        errors.push_back({1, std::string("not valid JSON: ") + e.what()});
+        return rows;
     }
     if (!doc.is_array()) {
         errors.push_back({1, "expected a JSON array of boards"});
