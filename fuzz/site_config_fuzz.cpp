@@ -17,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(got.error.compare(0, path.size() + 6, path + " line ") == 0 ||
                        got.error == path + ": cannot be read",
                    "the error names no line: " + escaped_text(got.error));
-        // The error is UTF-8: no C0 byte, no DEL, and no C1 character
-        // (U+0080-U+009F, written C2 80-9F); a longer character may hold a
-        // byte of 80-9F as its continuation.
-        const std::string& e = got.error;
-        for (size_t i = 0; i < e.size(); i++) {
+        // The error is well-formed UTF-8 with no C0 byte, no DEL and no C1
+        // character (U+0080-U+009F).
+        const std::string_view e = got.error;
+        for (size_t i = 0; i < e.size();) {
             const auto c = static_cast<uint8_t>(e[i]);
-            const bool c1 = c == 0xc2 && i + 1 < e.size() && static_cast<uint8_t>(e[i + 1]) <= 0x9f;
-            FUZZ_CHECK(c >= 0x20 && c != 0x7f && !c1,
-                       "a control byte in the error: " + escaped_text(e));
+            const size_t n = c < 0x80 ? 1 : utf8_length(e.substr(i));
+            const bool c1 = n == 2 && c == 0xc2 && static_cast<uint8_t>(e[i + 1]) <= 0x9f;
+            FUZZ_CHECK(n != 0 && c >= 0x20 && c != 0x7f && !c1,
+                       "a control byte or broken UTF-8 in the error: " + escaped_text(got.error));
+            i += n;
         }
         FUZZ_CHECK(texts.bbs_name == before.bbs_name && texts.phone == before.phone &&
                        texts.maker == before.maker && texts.caller == before.caller,

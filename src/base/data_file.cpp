@@ -66,11 +66,8 @@ const char* data_file_error(int err) {
     return err == ENODEV ? "not a regular file" : std::strerror(err);
 }
 
-namespace {
-
-// The length of the whole UTF-8 character starting `rest`, or 0 when it
-// does not start one.
 size_t utf8_length(std::string_view rest) {
+    if (rest.empty()) return 0;
     const auto lead = static_cast<unsigned char>(rest[0]);
     size_t n = 0;
     if (lead >= 0xc2 && lead <= 0xdf)
@@ -84,8 +81,6 @@ size_t utf8_length(std::string_view rest) {
         if ((static_cast<unsigned char>(rest[i]) & 0xc0) != 0x80) return 0;
     return n;
 }
-
-}  // namespace
 
 std::string escaped_text(std::string_view bytes, bool utf8) {
     static const char kHex[] = "0123456789abcdef";

@@ -63,3 +63,7 @@ inline constexpr bool byte_is_control(unsigned char c) {
 /// C1 controls (U+0080-U+009F), whose bytes are escaped, and any byte that
 /// is not part of a whole character is escaped too.
 std::string escaped_text(std::string_view bytes, bool utf8 = false);
+
+/// The length of the whole UTF-8 character that starts `rest` (2 to 4
+/// bytes), or 0 when `rest` starts with no such character.
+size_t utf8_length(std::string_view rest);

@@ -58,7 +58,7 @@ int refuse_line(Parse* p, std::string why) {
 // A line of [categories]: `word = option label`.
 int on_category_word(Parse* p, const char* name, const char* value) {
     const std::string word = lower(trimmed(name));
-    if (*value == '\0') return refuse_line(p, "'" + escaped_text(name) + "' names no category");
+    if (*value == '\0') return refuse_line(p, "'" + escaped_text(name, true) + "' names no category");
     p->texts.category_words[word] = value;
     return 1;
 }
@@ -69,8 +69,8 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     if (std::strcmp(section, "categories") == 0) return on_category_word(p, name, value);
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
-            return refuse("'" + escaped_text(name) + "' outside the [bbs] section");
-        return refuse("unknown section [" + escaped_text(section) + "]");
+            return refuse("'" + escaped_text(name, true) + "' outside the [bbs] section");
+        return refuse("unknown section [" + escaped_text(section, true) + "]");
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
@@ -92,7 +92,7 @@ int on_value(void* user, const char* section, const char* name, const char* valu
         p->set_on[&k - kKeys] = p->line;
         return 1;
     }
-    return refuse("unknown key '" + escaped_text(name) + "'");
+    return refuse("unknown key '" + escaped_text(name, true) + "'");
 }
 
 }  // namespace
