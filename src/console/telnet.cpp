@@ -23,6 +23,7 @@ struct TelnetSession {
     bool after_iac = false;        ///< the last byte received was 255
     bool dropping = false;         ///< inside a subnegotiation too long to keep
     bool inflating = false;        ///< the library has started decompressing
+    bool stopped = false;          ///< the library stopped reading after a subnegotiation
     ~TelnetSession() {
         if (telnet) telnet_free(telnet);
     }
@@ -78,7 +79,12 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
             if (s->input) s->input->broken = true;
             return;
         case TELNET_EV_COMPRESS:
-            if (ev->compress.state == 1) s->inflating = true;
+            if (ev->compress.state == 1) s->inflating = s->stopped = true;
+            break;
+        case TELNET_EV_ENVIRON:
+            // The library reads the rest of the piece again after
+            // environment variables, as after compression.
+            s->stopped = true;
             break;
         case TELNET_EV_SUBNEGOTIATION:
             if (s->input && s->role == TelnetRole::kServer) take_window_size(*s->input, *ev);
@@ -95,21 +101,25 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
 // (a peer's IAC SB COMPRESS2 IAC SE), ends that at once.
 void receive_piece(TelnetSession& s, std::string_view wire) {
     telnet_recv(s.telnet, wire.data(), wire.size());
-    if (!s.inflating) return;
-    // The library starts decompressing at the end of that subnegotiation,
-    // whether or not compression was agreed, and has taken nothing since
-    // (the piece ended there). A whole empty stream ends it cleanly, and
-    // what follows is read as it is.
-    std::string* sent = s.sent;
-    TelnetInput* input = s.input;
-    s.sent = nullptr;
-    s.input = nullptr;
-    telnet_recv(s.telnet, kEmptyZlibStream, sizeof kEmptyZlibStream);
-    s.sent = sent;
-    s.input = input;
-    s.inflating = false;
+    if (s.inflating) {
+        // The library starts decompressing at the end of that
+        // subnegotiation, whether or not compression was agreed, and has
+        // taken nothing since (the piece ended there). A whole empty stream
+        // ends it cleanly, and what follows is read as it is.
+        std::string* sent = s.sent;
+        TelnetInput* input = s.input;
+        s.sent = nullptr;
+        s.input = nullptr;
+        telnet_recv(s.telnet, kEmptyZlibStream, sizeof kEmptyZlibStream);
+        s.sent = sent;
+        s.input = input;
+        s.inflating = false;
+    }
+    if (!s.stopped) return;
+    s.stopped = false;
     // A subnegotiation cut short by another command than SE: the library
-    // stopped before that command's byte, just after its IAC.
+    // stopped just after that command's IAC, before its byte, which would
+    // otherwise come out as a key.
     const char last = wire.back();
     if (last != static_cast<char>(TELNET_SE)) telnet_recv(s.telnet, &last, 1);
 }

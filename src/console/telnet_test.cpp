@@ -83,6 +83,10 @@ TEST(Telnet, KeysComeOutWithCommandsTakenAway) {
          "\xff\xfa\x18\xff\xfd\x01"
          "a",
          "a"},
+        {"environment variables cut short by another subnegotiation",
+         "\xff\xfa\x27\0\xff\xfa\x18\x01\xff\xf0"
+         "a"s,
+         "a"},
         {"a lone IAC at the end is held back", "a\xff", "a"},
         {"CR NUL and CR LF pass for the key reader to join", "\r\0\r\n"s, "\r\0\r\n"s},
     };

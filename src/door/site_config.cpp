@@ -58,7 +58,8 @@ int refuse_line(Parse* p, std::string why) {
 // A line of [categories]: `word = option label`.
 int on_category_word(Parse* p, const char* name, const char* value) {
     const std::string word = lower(trimmed(name));
-    if (*value == '\0') return refuse_line(p, "'" + escaped_text(name, true) + "' names no category");
+    if (*value == '\0')
+        return refuse_line(p, "'" + escaped_text(name, true) + "' names no category");
     p->texts.category_words[word] = value;
     return 1;
 }
