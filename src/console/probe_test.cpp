@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,10 @@ TEST(Probe, TheConsoleAsksKeepsTheKeysAndErases) {
         con_probe(c.telnet);
         EXPECT_EQ(g_console.renderer.charset, c.charset);
         EXPECT_EQ(g_console.decoder.cp437_input, c.charset == Charset::kCp437);
+        // A window change signalled to the process is no news of the
+        // caller's window: the size the caller told stays.
+        raise(SIGWINCH);
+        con_flush();
         EXPECT_EQ(g_console.term.cols, c.cols);
         EXPECT_EQ(g_console.term.rows, c.rows);
         const std::string out = console_output();
