@@ -33,6 +33,7 @@ void open_closed_std_fds() {
 bool errors_to_file(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
     if (fd < 0) return false;
+    if (fd == 2) return true;  // standard error was closed: the file took its place
     const bool moved = dup2(fd, 2) == 2;
     close(fd);
     return moved;
