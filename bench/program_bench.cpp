@@ -1,7 +1,10 @@
 // Runs the real program on a copy of a directory and prints what a caller
 // pays: the time from start to the first full screen, and the bytes sent
 // for the list's keypresses. Once on a terminal (a pty, UTF-8) and once as
-// a door (pipes, CP437).
+// a door (pipes, CP437, the terminal's probe unanswered). Then a caller on a
+// socket whose terminal answers the probe at once, as an 80 x 25 and as an
+// 80 x 24 CP437 terminal: how long the probe takes, and the bytes of one
+// visit in each size.
 //
 //   program_bench DIALBOARD SAMPLE_DIR
 #include <poll.h>
@@ -165,6 +168,56 @@ void caller_session(const char* program, const std::string& sample) {
     stop(c, dir);
 }
 
+// Reads until the output holds `text`, keeping what came after it for the
+// next read; false when it never came.
+bool expect(const Child& c, std::string& got, const std::string& text) {
+    size_t at;
+    while ((at = got.find(text)) == std::string::npos) {
+        pollfd p{c.from, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = read(c.from, buf, sizeof buf);
+        if (n <= 0) return false;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    got.erase(0, at + text.size());
+    return true;
+}
+
+// The same visit as caller_session, on a socket, the terminal answering
+// the probe at once as a CP437 terminal of 80 x `rows`.
+void answered_session(const char* program, const std::string& sample, int rows) {
+    const std::string dir = scratch_copy(sample);
+    const Child c = program_start(Link::kSocket, dir, program);
+    if (c.pid < 0) {
+        std::fprintf(stderr, "program_bench: %s\n", c.error.c_str());
+        std::exit(1);
+    }
+    std::string got;
+    auto answer = [&](const std::string& reply) {
+        return write(c.to, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
+    };
+    bool ok = expect(c, got, "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n");
+    const auto asked = Clock::now();
+    ok = ok && answer("\x1b[1;1R\x1b[1;3R\x1b[" + std::to_string(rows) + ";80R") &&
+         expect(c, got, "\x1b[1;1H\x1b[2K");
+    const auto done = Clock::now();
+    if (!ok) {
+        std::fprintf(stderr, "program_bench: the probe did not go as expected\n");
+        stop(c, dir);
+        return;
+    }
+    size_t total = got.size() + read_until(c, "Press any key to continue.").size();
+    for (const char* keys : {" ", "\x1b[6~", "\x1b[6~", "\r", " ", "\x1b"})
+        total += bytes_for(c, keys);
+    std::printf(
+        "%-22s probe answered at once: %.2f ms; the same visit at 80 x %d: %zu bytes after "
+        "the probe\n",
+        "socket (cp437 found)", std::chrono::duration<double, std::milli>(done - asked).count(),
+        rows, total);
+    stop(c, dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +232,7 @@ int main(int argc, char** argv) {
     run(program.c_str(), argv[2], false);
     paging_burst(program.c_str(), argv[2]);
     caller_session(program.c_str(), argv[2]);
+    answered_session(program.c_str(), argv[2], 25);
+    answered_session(program.c_str(), argv[2], 24);
     return 0;
 }

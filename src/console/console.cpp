@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "console/palette.h"
 
@@ -61,7 +62,9 @@ void show_size_notice() {
 void take_signals() {
     Console& c = con();
     const TermSignals s = term_take_signals();
-    if (s.resized) term_query_size(c.term);
+    // Only a tty's size can be asked again; a socket's came from telnet or
+    // the probe and stays.
+    if (s.resized && c.term.out_tty) term_query_size(c.term);
     if (s.resized || s.continued) render_invalidate(c.renderer);
 }
 
@@ -113,8 +116,9 @@ void take_telnet_input(std::string_view bytes) {
     if (in.resized) {
         c.term.cols = in.cols;
         c.term.rows = in.rows;
+        c.size_known = true;
         render_invalidate(c.renderer);
-        con_flush();
+        if (!c.probing) con_flush();
     }
 }
 
@@ -136,6 +140,7 @@ bool con_start(const ConsoleOptions& options) {
         (options.charset == CharsetChoice::kAuto && c.term.out_tty && locale_is_utf8()))
         charset = Charset::kUtf8;
     c.renderer.charset = charset;
+    c.size_known = c.term.out_tty;
     c.renderer.line_feed_moves_down = c.term.raw && c.term.out_tty;
     c.decoder.cp437_input = charset == Charset::kCp437;
     c.err_fd = options.err_fd;
@@ -157,6 +162,9 @@ bool con_start(const ConsoleOptions& options) {
     }
     term_set_exit_bytes(kSignalExitBytes);
     std::set_terminate(restore_on_terminate);
+    // A caller's link says nothing of the terminal at its other end: ask it.
+    if (options.charset == CharsetChoice::kAuto && !c.term.out_tty && !c.term.in_tty)
+        con_probe(options.telnet);
     return true;
 }
 
@@ -399,6 +407,72 @@ int con_read_key() {
         hide_idle_notice(notice);
         idle_at = term_now_ms() + c.idle_ms;
     }
+}
+
+namespace {
+
+// Replies found so far, and the caller's bytes around them.
+struct ProbeInput {
+    std::vector<CursorPos> replies;
+    std::string keys;     ///< the caller's bytes, in the order they came
+    std::string pending;  ///< a tail that may be the start of a reply
+    int wanted = 0;
+};
+
+void take_replies(ProbeInput& p, bool final) {
+    Console& c = con();
+    p.pending += c.input;
+    c.input.clear();
+    CprScan scan = cpr_scan(p.pending, p.wanted - static_cast<int>(p.replies.size()), final);
+    p.keys += scan.keys;
+    p.replies.insert(p.replies.end(), scan.replies.begin(), scan.replies.end());
+    p.pending = std::move(scan.rest);
+}
+
+}  // namespace
+
+void con_probe(bool naws_may_come) {
+    Console& c = con();
+    const int64_t deadline = term_now_ms() + kProbeWaitMs;
+    ProbeInput p;
+    // With no telnet to tell the size, it is asked at once, in the same
+    // round trip.
+    bool asked_size = !c.size_known && !naws_may_come;
+    p.wanted = asked_size ? 3 : 2;
+    c.probing = true;
+    send(asked_size ? std::string(kProbeCharset) + std::string(kProbeSize)
+                    : std::string(kProbeCharset));
+    while (static_cast<int>(p.replies.size()) < p.wanted) {
+        const int64_t left = deadline - term_now_ms();
+        if (left <= 0) break;
+        const long n = read_input(static_cast<int>(left));
+        // A hang-up: the key reads see it again, after the keys before it.
+        if (n == kReadEnd) break;
+        if (n == kReadSignal) take_signals();
+        take_replies(p, false);
+        // Telnet's NAWS has normally come by the time the terminal
+        // answers; where it has not, ask.
+        if (p.replies.size() == 2 && !asked_size && !c.size_known) {
+            send(kProbeSize);
+            asked_size = true;
+            p.wanted = 3;
+        }
+    }
+    take_replies(p, true);
+    c.input = std::move(p.keys);
+    c.probing = false;
+
+    const ProbeFinding found = probe_decide(p.replies, asked_size);
+    const Charset charset = found.utf8 ? Charset::kUtf8 : Charset::kCp437;
+    c.renderer.charset = charset;
+    c.decoder.cp437_input = charset == Charset::kCp437;
+    if (found.cols > 0) {
+        c.term.cols = found.cols;
+        c.term.rows = found.rows;
+        c.size_known = true;
+    }
+    send(probe_erase(found, p.replies));
+    render_invalidate(c.renderer);
 }
 
 void con_watch_input(int timeout_ms) {

@@ -15,6 +15,7 @@
 
 #include "console/ansi.h"
 #include "console/keys.h"
+#include "console/probe.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "console/telnet.h"
@@ -33,8 +34,9 @@ inline constexpr std::string_view kIdleNotice = "Are you still there? Press any 
 struct ConsoleOptions {
     int in_fd = 0;
     int out_fd = 1;
-    /// kAuto: UTF-8 when output is a terminal and the locale is UTF-8,
-    /// CP437 otherwise (a BBS's socket).
+    /// kAuto: on a terminal, UTF-8 when the locale is UTF-8; on anything
+    /// else (a caller's socket, a BBS's pipe) the caller's terminal is asked
+    /// (con_probe), and one that does not answer gets CP437.
     CharsetChoice charset = CharsetChoice::kAuto;
     /// Where con_exit_with_message writes its message.
     int err_fd = 2;
@@ -69,9 +71,13 @@ struct Console {
     int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
     void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
 
-    std::string input;            ///< bytes read and not yet decoded
-    std::deque<uint8_t> ready;    ///< key values decoded and not yet returned
-    bool too_small = false;       ///< the terminal shows the size notice
+    std::string input;          ///< bytes read and not yet decoded
+    std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
+    bool too_small = false;     ///< the terminal shows the size notice
+    /// The window's size is the caller's (a tty's, telnet's NAWS, the
+    /// probe's), not 80 x 25 assumed.
+    bool size_known = false;
+    bool probing = false;         ///< con_probe is waiting for answers: no frame goes out
     int64_t last_frame_ms = 0;    ///< when a frame last went out (term_now_ms)
     void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 
@@ -95,6 +101,16 @@ bool con_start(const ConsoleOptions& options);
 /// Ends the program as con_exit does, then writes `message` to standard
 /// error, where it stays above the shell prompt.
 [[noreturn]] void con_exit_with_message(int status, std::string_view message);
+
+/// Asks the caller's terminal, with cursor-position reports, whether it
+/// takes UTF-8 and, unless known already, its size; sets the output's
+/// character set (CP437 when nothing answers) and the size found. Waits at
+/// most kProbeWaitMs in all; keys typed meanwhile are kept for the key
+/// reads, and what the probe drew is erased. `naws_may_come`: we are the
+/// telnet server and asked for the window's size; the terminal is asked
+/// for it only when that has not come by its first answers. con_start
+/// calls it for a caller's link when the character set is kAuto.
+void con_probe(bool naws_may_come = false);
 
 /// Sends the screen model to the terminal now.
 void con_flush();

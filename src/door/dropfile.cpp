@@ -99,7 +99,7 @@ bool read_door32(Reader& r, DropFile& d) {
            r.text(7, "alias", d.alias) && r.number(8, "security level", 0, 1L << 30, d.security) &&
            r.number(9, "minutes left", 0, kMaxMinutes, d.minutes_left) &&
            r.number(10, "emulation", 0, 4, emulation) && r.number(11, "node", 0, 1 << 20, d.node) &&
-           (d.ansi = emulation != 0, true);
+           (d.ansi = emulation != 0, d.pc_emulation = emulation >= 2, true);
 }
 
 bool read_dorinfo(Reader& r, DropFile& d) {
@@ -117,6 +117,7 @@ bool read_dorinfo(Reader& r, DropFile& d) {
     d.real_name = trimmed(first + " " + last);
     d.alias = d.real_name;
     d.ansi = graphics != 0;
+    d.pc_emulation = graphics >= 2;
     return true;
 }
 

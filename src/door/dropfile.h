@@ -18,6 +18,10 @@ struct DropFile {
     int security = 0;
     int minutes_left = 0;
     bool ansi = true;  ///< false: an ASCII-only caller
+    /// The emulation named is one only PC terminal programs speak (AVATAR,
+    /// RIP and the like), so the caller takes CP437. Plain ANSI says nothing
+    /// of the character set: today's clients speak it in UTF-8 too.
+    bool pc_emulation = false;
     int node = 0;
 };
 

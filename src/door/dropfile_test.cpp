@@ -81,6 +81,19 @@ TEST(DropFile, ReadsBothFormatsChosenByContent) {
         EXPECT_EQ(got.drop.minutes_left, 42);
         EXPECT_EQ(got.drop.baud, 38400);
     }
+    // Only an emulation beyond plain ANSI names the PC's character set.
+    const struct {
+        std::string text;
+        bool pc_emulation;
+    } emulations[] = {
+        {lines(kDoor32), false},
+        {lines(with(kDoor32, 10, "2")), true},
+        {lines(with(kDoor32, 10, "4")), true},
+        {lines(kDorinfo), false},
+        {lines(with(kDorinfo, 10, "2")), true},
+    };
+    for (const auto& e : emulations)
+        EXPECT_EQ(dropfile_parse("drop", e.text).drop.pc_emulation, e.pc_emulation) << e.text;
     const DropFile d = dropfile_parse("drop", lines(kDoor32)).drop;
     EXPECT_EQ(d.real_name, "Jane Caller");
     EXPECT_EQ(d.node, 3);

@@ -134,6 +134,16 @@ void build(Line& line, const SessionLog& log, std::time_t end_time) {
     line.add(end_name(log.end));
     line.add(" addr=");
     line.add(log.addr.empty() ? std::string_view("-") : std::string_view(log.addr));
+    line.add(" charset=");
+    line.add(log.charset.empty() ? std::string_view("-") : std::string_view(log.charset));
+    line.add(" size=");
+    if (log.cols > 0 && log.rows > 0) {
+        line.number(log.cols);
+        line.add('x');
+        line.number(log.rows);
+    } else {
+        line.add('-');
+    }
     // The line end survives a line too long for the buffer.
     if (line.len == sizeof line.buf) line.len--;
     line.add('\n');

@@ -16,6 +16,8 @@ struct SessionLog {
     int node = 0;                          ///< 0: not known
     std::string user;                      ///< "": not known
     std::string addr;                      ///< the caller's address, escaped; "": not known
+    std::string charset;                   ///< the caller's "utf8" or "cp437"; "": not known
+    int cols = 0, rows = 0;                ///< the caller's window; 0: not known
     std::vector<int> boards;               ///< record numbers of the advertisements read, in order
     SessionEnd end = SessionEnd::kHangUp;  ///< what ends it unless something says otherwise
     bool written = false;

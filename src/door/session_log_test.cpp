@@ -17,7 +17,7 @@ TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
     log.start = kStart;
     EXPECT_EQ(session_log_line(log, kStart + 65),
               "2023-11-14T22:13:20Z 2023-11-14T22:14:25Z node=- user=- boards=- end=hang-up "
-              "addr=-\n");
+              "addr=- charset=- size=-\n");
     log.node = 3;
     log.user =
         "Jane \"JC\" Caller\r\n\x1b[2J\x85\x9b"
@@ -25,10 +25,13 @@ TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
     log.boards = {12, 40, 12};
     log.end = SessionEnd::kTimeUp;
     log.addr = "192.0.2.7";
+    log.charset = "utf8";
+    log.cols = 80;
+    log.rows = 24;
     EXPECT_EQ(session_log_line(log, kStart),
               "2023-11-14T22:13:20Z 2023-11-14T22:13:20Z node=3 user=\"Jane \\\"JC\\\" "
               "Caller\\x0d\\x0a\\x1b[2J\\x85\\x9b2J\\x7f\\x80\xa0\" "
-              "boards=12,40,12 end=time-up addr=192.0.2.7\n");
+              "boards=12,40,12 end=time-up addr=192.0.2.7 charset=utf8 size=80x24\n");
 }
 
 TEST(SessionLog, TheCallersAddressComesFromTheSocketElseTheEnvironment) {

@@ -148,6 +148,9 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
             console.telnet = true;
         }
         if (!options.sysop) g_directory.read_only = true;
+        // The BBS knows its caller's terminal program better than a probe.
+        if (drop.pc_emulation && console.charset == CharsetChoice::kAuto)
+            console.charset = CharsetChoice::kCp437;
         // The drop file's BBS name is not shown: DOOR32.SYS's line 4 is the
         // BBS software's name, and either would be paired with a telephone
         // number that is not that board's. dialboard.conf names the board.
@@ -178,6 +181,13 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
 }
 
 void door_begin() {
+    // What the probe or the options settled on.
+    const Console& c = g_console;
+    g_session_log.charset = c.renderer.charset == Charset::kUtf8 ? "utf8" : "cp437";
+    if (c.size_known) {
+        g_session_log.cols = c.term.cols;
+        g_session_log.rows = c.term.rows;
+    }
     if (!g_session_log.path.empty()) {
         // The signal handler reads the list: it must never move meanwhile.
         g_session_log.boards.reserve(kBoardsLogged);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "console/console.h"
 #include "directory/dir_lock.h"
@@ -27,6 +28,17 @@ void open_closed_std_fds() {
     }
 }
 
+// Standard error into `path`, appended to, for the rest of the run: under
+// inetd it is the caller's socket, where no message of ours belongs.
+bool errors_to_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) return false;
+    if (fd == 2) return true;  // standard error was closed: the file took its place
+    const bool moved = dup2(fd, 2) == 2;
+    close(fd);
+    return moved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -41,6 +53,10 @@ int main(int argc, char* argv[]) {
         // is no success.
         if (std::fflush(stdout) != 0) return parsed.status == 0 ? 1 : parsed.status;
         return parsed.status;
+    }
+    if (!parsed.options.errors.empty() && !errors_to_file(parsed.options.errors)) {
+        std::perror(("dialboard: " + parsed.options.errors).c_str());
+        return 2;
     }
     // The file to import is named from where the program was started.
     std::string import_text, import_folder;

@@ -23,9 +23,9 @@ constexpr std::string_view kHelp =
     "\n"
     "  -C, --directory=DIR  run in DIR, as the DIRECTORY operand does\n"
     "      --charset=SET    output encoding: utf8, cp437 or auto (the default);\n"
-    "                       auto is UTF-8 when standard output is a terminal and\n"
-    "                       the locale's codeset is UTF-8, and CP437 otherwise\n"
-    "                       (a BBS door's socket or pipe)\n"
+    "                       auto is UTF-8 on a terminal whose locale's codeset\n"
+    "                       is UTF-8; on a caller's socket or pipe the caller's\n"
+    "                       terminal is asked, and CP437 when it does not answer\n"
     "      --read-only      browse only: A, E and D do nothing and init is never\n"
     "                       written (for callers of a door)\n"
     "      --idle=TIME      let a caller go after TIME without a key (90, 90s,\n"
@@ -40,6 +40,8 @@ constexpr std::string_view kHelp =
     "                       and name; callers browse only, as with --read-only\n"
     "      --sysop          with --dropfile, keep the editor open\n"
     "      --log=FILE       append one line per session to FILE\n"
+    "      --errors=FILE    append standard error to FILE (inetd hands the\n"
+    "                       caller's socket on as standard error)\n"
     "\n"
     "Keeping a directory (these print and end; the screen is not used):\n"
     "      --check          check init, select.0, select.1 and the advertisements;\n"
@@ -81,6 +83,7 @@ enum {
     kDropfile,
     kSysop,
     kLog,
+    kErrors,
     kMinuteSeconds,
     kCheck,
     kExport,
@@ -100,6 +103,7 @@ constexpr option kLongOptions[] = {
     {"dropfile", required_argument, nullptr, kDropfile},
     {"sysop", no_argument, nullptr, kSysop},
     {"log", required_argument, nullptr, kLog},
+    {"errors", required_argument, nullptr, kErrors},
     // For tests only, and so not in the help: a minute of the caller's
     // time lasts this many seconds.
     {"minute-seconds", required_argument, nullptr, kMinuteSeconds},
@@ -258,6 +262,10 @@ ParsedOptions options_parse(int argc, char* argv[]) {
             case kLog:
                 if (*optarg == '\0') return usage_error("option '--log' needs a value");
                 p.options.log = from_start_folder(optarg);
+                break;
+            case kErrors:
+                if (*optarg == '\0') return usage_error("option '--errors' needs a value");
+                p.options.errors = from_start_folder(optarg);
                 break;
             case kMinuteSeconds: {
                 char* end = nullptr;

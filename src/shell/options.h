@@ -25,6 +25,7 @@ struct Options {
     std::string dropfile;  ///< the BBS's DOOR32.SYS or DORINFO1.DEF, absolute; "" for none
     bool sysop = false;    ///< with a drop file: the editor stays open
     std::string log;       ///< the session log, absolute; "" for none
+    std::string errors;    ///< where standard error goes, absolute; "" where it is
     double minute = 60;    ///< seconds in a minute of the caller's time (tests shorten it)
     Tool tool = Tool::kNone;
     ToolExport export_format = ToolExport::kJson;
@@ -48,7 +49,7 @@ struct ParsedOptions {
 /// Parses the arguments with getopt_long (argv[0] is the program's name).
 /// Never fails: bad usage comes back as run == false with status 2. Touches
 /// neither the terminal nor the file system, but reads the current folder:
-/// --dropfile and --log come back absolute, taken from where the program
+/// --dropfile, --log and --errors come back absolute, taken from where the program
 /// was started; getopt's own messages are off.
 ParsedOptions options_parse(int argc, char* argv[]);
 

@@ -160,6 +160,7 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          usage("option '--read-only' takes no value")},
         {"--dropfile empty", {"--dropfile="}, 2, "", usage("option '--dropfile' needs a value")},
         {"--log empty", {"--log="}, 2, "", usage("option '--log' needs a value")},
+        {"--errors empty", {"--errors="}, 2, "", usage("option '--errors' needs a value")},
         {"--telnet given a value",
          {"--telnet=yes"},
          2,
@@ -323,13 +324,17 @@ TEST(Options, DropFileAndLogAreTakenFromWhereTheProgramStarted) {
     // -C, in whatever order, must not move them.
     const std::filesystem::path here = std::filesystem::current_path();
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"-C", "/srv/bbs", "--dropfile=DORINFO3.DEF", "--log", "node/door.log"},
-             {"--dropfile=DORINFO3.DEF", "--log", "node/door.log", "/srv/bbs"},
-             {"--dropfile=./DORINFO3.DEF", "--log", "x/../node/door.log"}}) {
+             {"-C", "/srv/bbs", "--dropfile=DORINFO3.DEF", "--log", "node/door.log",
+              "--errors=err.log"},
+             {"--dropfile=DORINFO3.DEF", "--log", "node/door.log", "--errors", "./err.log",
+              "/srv/bbs"},
+             {"--errors=node/../err.log", "--dropfile=./DORINFO3.DEF", "--log",
+              "x/../node/door.log"}}) {
         const ParsedOptions p = parse(args);
         ASSERT_TRUE(p.run) << p.err;
         EXPECT_EQ(p.options.dropfile, (here / "DORINFO3.DEF").string());
         EXPECT_EQ(p.options.log, (here / "node" / "door.log").string());
+        EXPECT_EQ(p.options.errors, (here / "err.log").string());
     }
 }
 
@@ -338,7 +343,8 @@ TEST(Options, HelpFitsTheScreenAndDocumentsAuto) {
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
-    EXPECT_NE(help.find("auto is UTF-8 when standard output is a terminal"), std::string::npos);
+    EXPECT_NE(help.find("the caller's\n                       terminal is asked"),
+              std::string::npos);
     EXPECT_NE(help.find("--read-only"), std::string::npos);
 }
 

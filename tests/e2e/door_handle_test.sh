@@ -37,7 +37,7 @@ LC_ALL=C grep -q $'\xff\xfb\x01' "$E2E_WORK/visit.out" || fail "no telnet on the
 if LC_ALL=C grep -q "Press A to add" "$E2E_WORK/visit.out"; then fail "the editing line was shown"; fi
 if LC_ALL=C grep -q "BBS Name:" "$E2E_WORK/visit.out"; then fail "A opened the editor"; fi
 cmp -s "$E2E_WORK/dir/init" "$E2E_WORK/init.orig" || fail "init changed"
-last_log | grep -Eq '^[0-9T:-]+Z [0-9T:-]+Z node=3 user="jcall" boards=0 end=goodbye addr=-$' ||
+last_log | grep -Eq '^[0-9T:-]+Z [0-9T:-]+Z node=3 user="jcall" boards=0 end=goodbye addr=- charset=cp437 size=-$' ||
   fail "log line: $(last_log)"
 echo "ok visit on the handle"
 
@@ -46,7 +46,7 @@ door32 2
 drive handle "expect:Press any key to continue." "send: " "expect:Total number of BBS's" \
   "expect:One minute left in this session." "expect:Thank you for using Dialboard v1.0" \
   "ends:3000" "status:0" || fail "the caller's time did not end the session"
-last_log | grep -q ' end=time-up addr=-$' || fail "log line: $(last_log)"
+last_log | grep -q ' end=time-up addr=- charset=cp437 size=-$' || fail "log line: $(last_log)"
 echo "ok time up"
 
 # An ASCII-only caller, and the caller hanging up.
@@ -55,11 +55,11 @@ drive handle "expect:needs an ANSI terminal" "ends:1000" "status:0" "save:$E2E_W
   fail "the ASCII caller was not told"
 [ "$(tr -d '\r' <"$E2E_WORK/ascii.out" | wc -l)" = 1 ] || fail "more than one line for the ASCII caller"
 if LC_ALL=C grep -q $'\e' "$E2E_WORK/ascii.out"; then fail "escape codes sent to an ASCII caller"; fi
-last_log | grep -q 'user="jcall" boards=- end=no-ansi addr=-$' || fail "log line: $(last_log)"
+last_log | grep -q 'user="jcall" boards=- end=no-ansi addr=- charset=- size=-$' || fail "log line: $(last_log)"
 door32 600
 drive handle "expect:Press any key to continue." "send: " "expect:Total number of BBS's" close \
   "ends:1000" "status:0" || fail "hang-up on the handle"
-last_log | grep -q ' end=hang-up addr=-$' || fail "log line: $(last_log)"
+last_log | grep -q ' end=hang-up addr=- charset=cp437 size=-$' || fail "log line: $(last_log)"
 echo "ok ASCII caller and hang-up"
 
 # Ended by a signal on the list: still one line, saying so.
@@ -70,7 +70,7 @@ driver=$!
 wait_file "$E2E_WORK/on_list.out"
 kill -TERM "$(read_whole "$E2E_WORK/door.pid")"
 wait "$driver" || fail "the program did not end on SIGTERM"
-last_log | grep -q ' end=signal addr=-$' || fail "log line: $(last_log)"
+last_log | grep -q ' end=signal addr=- charset=cp437 size=-$' || fail "log line: $(last_log)"
 echo "ok signal"
 
 # Bad drop files: one line naming the file and line, status 2, nothing else.

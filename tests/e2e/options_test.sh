@@ -2,7 +2,8 @@
 # The command line as a user meets it in a shell: --help, --version and bad
 # usage answer at once with the right status and leave the terminal as it
 # was; a directory given with -C or as the operand is where the program
-# runs; --read-only keeps the editor shut (A, E and D do nothing); --charset picks the bytes sent.
+# runs; --read-only keeps the editor shut (A, E and D do nothing); --charset picks the bytes sent;
+# --errors moves standard error to a file.
 source "$(dirname "$0")/lib.sh"
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
@@ -34,6 +35,8 @@ line+="; $(run_line help --help); $(run_line short-help -h)"
 line+="; $(run_line version --version)"
 line+="; $(run_line bogus --bogus); $(run_line bad-charset --charset=latin1)"
 line+="; $(run_line missing nowhere); $(run_line missing-c -C nowhere)"
+line+="; $(run_line errors-moved --errors=moved.log -C nowhere)"
+line+="; $(run_line errors-nowhere --errors=nowhere/errors.log)"
 line+="; stty -g $(into stty.after); echo ANSWERS\"\"DONE"
 type_line "$line"
 wait_for ANSWERSDONE
@@ -50,13 +53,19 @@ cmp -s "$E2E_WORK/help.out" "$E2E_WORK/short-help.out" || fail "-h and --help di
 if "$DIALBOARD" --help >/dev/full 2>/dev/null; then fail "--help into /dev/full reported success"; fi
 grep -qx "dialboard [0-9.]*" "$E2E_WORK/version.out" || fail "version: $(cat "$E2E_WORK/version.out")"
 
-for name in bogus bad-charset missing missing-c; do
+for name in bogus bad-charset missing missing-c errors-moved errors-nowhere; do
   [ "$(status $name)" = 2 ] || fail "$name: exit status $(status $name)"
   [ -s "$E2E_WORK/$name.out" ] && fail "$name wrote to standard output"
 done
 [ "$(cat "$E2E_WORK/bogus.err")" = "dialboard: unknown option '--bogus'
 Try 'dialboard --help'." ] || fail "bogus: $(cat "$E2E_WORK/bogus.err")"
 [ "$(wc -l <"$E2E_WORK/bad-charset.err")" = 2 ] || fail "bad charset: $(cat "$E2E_WORK/bad-charset.err")"
+# --errors takes standard error off what the program was given (under
+# inetd, the caller's socket); a file it cannot open is said where it was.
+[ -s "$E2E_WORK/errors-moved.err" ] && fail "--errors left a message on standard error"
+grep -qF "cannot run in 'nowhere'" "$E2E_WORK/moved.log" || fail "moved.log: $(cat "$E2E_WORK/moved.log")"
+grep -qF "nowhere/errors.log" "$E2E_WORK/errors-nowhere.err" ||
+  fail "errors-nowhere: $(cat "$E2E_WORK/errors-nowhere.err")"
 for name in missing missing-c; do
   [ "$(cat "$E2E_WORK/$name.err")" = "dialboard: cannot run in 'nowhere': No such file or directory" ] ||
     fail "$name: $(cat "$E2E_WORK/$name.err")"

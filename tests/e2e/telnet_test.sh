@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Served by socat on the loopback with --telnet, the program is reached with
-# a plain telnet client in tmux: the client leaves line mode by itself
+# a plain telnet client in tmux: with no --charset the program asks the
+# terminal and sends UTF-8 to this one, the client leaves line mode by itself
 # (a Space with no Enter leads on), the keys act, a window smaller than
 # 80 x 24 gets the size notice, Esc says goodbye, and the caller's close
 # ends the program within a second.
@@ -13,7 +14,7 @@ cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 cat >"$E2E_WORK/serve.sh" <<SERVE
 cd '$E2E_WORK/dir' || exit 1
 exec 3<&0
-'$DIALBOARD' --telnet --charset=utf8 --log='$E2E_WORK/sessions.log' <&3 3<&- &
+'$DIALBOARD' --telnet --log='$E2E_WORK/sessions.log' <&3 3<&- &
 echo \$! $(into "$E2E_WORK/pid")
 wait \$!
 echo \$? $(into "$E2E_WORK/status")
@@ -42,6 +43,7 @@ start_shell
 serve
 type_line "telnet 127.0.0.1 $PORT"
 wait_for "Press any key to continue."
+wait_for "╔════════"  # the intro's box drawing, as UTF-8
 keys Space  # no Enter: the client is in character mode
 wait_for "Total number of BBS's:  60"
 wait_arrow 2 9  # on the first slot
@@ -66,8 +68,9 @@ keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 status=$(read_whole "$E2E_WORK/status")
 [ "$status" = 0 ] || fail "exit status $status after goodbye"
-# The log line, written before the status, names the caller's address.
-grep -q ' end=goodbye addr=127\.0\.0\.1$' "$E2E_WORK/sessions.log" ||
+# The log line, written before the status, names the caller's address and
+# what the terminal answered.
+grep -q ' end=goodbye addr=127\.0\.0\.1 charset=utf8 size=80x25$' "$E2E_WORK/sessions.log" ||
   fail "the log does not name 127.0.0.1: $(cat "$E2E_WORK/sessions.log")"
 wait_for "Connection closed by foreign host."
 echo "ok visit"
