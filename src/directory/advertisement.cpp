@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -176,9 +177,24 @@ AdvertisementInfo advertisement_info_of(const std::string& path) {
     return advertisement_info(tail);
 }
 
-int advertisement_write_new(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
+std::map<std::string, std::string> advertisement_contact(
+    const std::map<std::string, std::string>& fields) {
+    // Through the record itself, so that cut and converted values compare
+    // as they will read back.
+    Sauce sauce;
+    for (const auto& [field, key] : advertisement_contact_keys()) {
+        const auto it = fields.find(field);
+        if (it != fields.end() && !it->second.empty())
+            sauce.comments.push_back(comment_line(key, it->second));
+    }
+    if (sauce.comments.empty()) return {};
+    return advertisement_info(sauce_trailer(sauce)).contact;
+}
+
+int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,
+                             std::string& temp) {
+    temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
     if (fd < 0) return errno;
     size_t done = 0;
     int err = 0;
@@ -187,15 +203,31 @@ int advertisement_write_new(const std::string& path, const std::string& bytes) {
         if (n < 0 && errno != EINTR) err = errno;
         if (n > 0) done += static_cast<size_t>(n);
     }
-    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (err == 0 && sync && fsync(fd) != 0) err = errno;
     // mkstemp makes the file for its owner alone; an advertisement is for
     // every caller.
     const mode_t mask = umask(0);
     umask(mask);
     if (err == 0) fchmod(fd, 0666 & ~mask);
     if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    // link, unlike rename, never replaces an advertisement made meanwhile.
-    if (err == 0 && link(tmp.c_str(), path.c_str()) != 0) err = errno;
-    unlink(tmp.c_str());
+    if (err != 0) unlink(temp.c_str());
     return err;
+}
+
+int advertisement_put(const std::string& temp, const std::string& path, bool replace) {
+    int err = 0;
+    if (replace) {
+        if (rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    } else if (link(temp.c_str(), path.c_str()) != 0) {
+        // link, unlike rename, never replaces an advertisement made meanwhile.
+        err = errno;
+    }
+    if (err != 0 || !replace) unlink(temp.c_str());
+    return err;
+}
+
+int advertisement_write_new(const std::string& path, std::string_view bytes, bool sync) {
+    std::string temp;
+    if (const int err = advertisement_write_temp(path, bytes, sync, temp)) return err;
+    return advertisement_put(temp, path, false);
 }
