@@ -102,8 +102,8 @@ std::string import_summary(const Options& options, const ImportResult& r) {
 }
 
 ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
-    ImportSource source{options.import_file, std::move(text), folder, options.import_format,
-                        options.import_keep_going, options.import_shorten};
+    ImportSource source{options.import_file,   std::move(text),           folder,
+                        options.import_format, options.import_keep_going, options.import_shorten};
     source.prune = options.import_prune;
     source.dry_run = options.import_dry_run;
     const ImportResult r = import_boards(std::move(source));

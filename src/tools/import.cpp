@@ -53,8 +53,7 @@ const ImportFiles kRealFiles = {
         struct stat st;
         if (lstat(file.c_str(), &st) != 0) return Existing{};
         AdvertisementInfo info = advertisement_info_of(file);
-        return Existing{info.ours ? Existing::kOurs : Existing::kHandMade,
-                        std::move(info.contact)};
+        return Existing{info.ours ? Existing::kOurs : Existing::kHandMade, std::move(info.contact)};
     },
 };
 
@@ -135,14 +134,15 @@ ImportResult import_boards(ImportSource source) {
     // the last file written, as the editor's changes do, after finishing a
     // delete or taking back an import that a killed copy left half done. A
     // dry run only reads, under the shared lock when there is a lock file.
-    const DirLock lock =
-        dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
-                 [] {
-                     std::fputs("dialboard: waiting for another node to finish with the "
-                                "directory\n",
-                                stderr);
-                 },
-                 !source.dry_run);
+    const DirLock lock = dir_lock(
+        "init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
+        [] {
+            std::fputs(
+                "dialboard: waiting for another node to finish with the "
+                "directory\n",
+                stderr);
+        },
+        !source.dry_run);
     if (source.dry_run) {
         if (import_record_present("init") || access(kDeleteRecordName, F_OK) == 0) {
             result.errors.push_back(

@@ -148,8 +148,8 @@ struct UpdateAndNote {
 // when Dialboard made it and the row gives other contact data, or when it
 // has none and the row gives something to show; a row without contact data
 // says nothing about them.
-UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index,
-                          const BbsRecord& was, const ImportFiles& files) {
+UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, const BbsRecord& was,
+                          const ImportFiles& files) {
     UpdateAndNote out;
     PlannedUpdate& u = out.update;
     u.line = row.line;
@@ -200,8 +200,8 @@ std::string import_name_key(const std::string& name) {
 }
 
 ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>& have,
-                       const Categories& cats, const std::string& folder,
-                       const ImportFiles& files, const ImportRules& rules) {
+                       const Categories& cats, const std::string& folder, const ImportFiles& files,
+                       const ImportRules& rules) {
     ImportPlan plan;
     const size_t first = have.size();
     plan.first = first;

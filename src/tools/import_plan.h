@@ -90,8 +90,8 @@ struct ImportRules {
 /// board is filed under the others. A name given twice in the file is a
 /// fault of its second row.
 ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>& have,
-                       const Categories& cats, const std::string& folder,
-                       const ImportFiles& files, const ImportRules& rules = {});
+                       const Categories& cats, const std::string& folder, const ImportFiles& files,
+                       const ImportRules& rules = {});
 
 /// The form of a name two boards are compared by: blanks around it
 /// dropped, ASCII letters in lower case.
