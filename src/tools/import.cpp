@@ -73,6 +73,7 @@ void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& r
         if (r.status == ChangeStatus::kDone) {
             result.changed = true;
             result.pruned = true;
+            result.first_record--;  // the boards added move down with the others
             if (!r.rename_problem.empty()) result.prune_problems.push_back(r.rename_problem);
         } else if (r.status == ChangeStatus::kFailed) {
             result.prune_problems.push_back("cannot delete '" + name + "': " + r.reason);
