@@ -205,6 +205,7 @@ ImportResult import_boards(ImportSource source) {
     const bool prune = source.prune && result.prune_problems.empty() && !plan.gone.empty();
     if (source.dry_run) {
         result.pruned = prune;
+        if (prune) result.first_record -= static_cast<int>(plan.gone.size());
         return result;
     }
 
