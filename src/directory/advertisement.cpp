@@ -72,6 +72,17 @@ std::string comment_line(const std::string& key, const std::string& value) {
     return (key + "=" + shown).substr(0, 64);
 }
 
+// Writes all of `bytes`; 0 or the errno that stopped it.
+int write_all(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 const std::vector<std::string>& advertisement_fields() {
@@ -196,13 +207,7 @@ int advertisement_write_temp(const std::string& path, std::string_view bytes, bo
     temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return errno;
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) done += static_cast<size_t>(n);
-    }
+    int err = write_all(fd, bytes);
     if (err == 0 && sync && fsync(fd) != 0) err = errno;
     // mkstemp makes the file for its owner alone; an advertisement is for
     // every caller.
@@ -227,6 +232,15 @@ int advertisement_put(const std::string& temp, const std::string& path, bool rep
 }
 
 int advertisement_write_new(const std::string& path, std::string_view bytes, bool sync) {
+    if (!sync) {
+        const int fd =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        int err = write_all(fd, bytes);
+        if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+        if (err != 0) unlink(path.c_str());
+        return err;
+    }
     std::string temp;
     if (const int err = advertisement_write_temp(path, bytes, sync, temp)) return err;
     return advertisement_put(temp, path, false);

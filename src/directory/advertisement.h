@@ -68,6 +68,10 @@ int advertisement_write_temp(const std::string& path, std::string_view bytes, bo
 int advertisement_put(const std::string& temp, const std::string& path, bool replace);
 
 /// Writes `bytes` as a new file at `path`, never replacing a file there
-/// (EEXIST when one is): through a temporary file, synced first when
-/// `sync`. Returns 0 or the errno of what failed.
+/// (EEXIST when one is), nor following a link. With `sync`, through a
+/// temporary file flushed to disk first, so that it is whole or absent
+/// whatever happens. Without, straight at `path` and not flushed, several
+/// times faster: for a writer that records its files and takes back one a
+/// kill cut short, and syncs once at its end (the import). Returns 0 or
+/// the errno of what failed, leaving nothing at `path` then.
 int advertisement_write_new(const std::string& path, std::string_view bytes, bool sync = true);
