@@ -115,18 +115,18 @@ ToolOutcome run_import(const Options& options, std::string text, const std::stri
     if (!r.errors.empty()) {
         o.status = 1;
         for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
-        if (boards == 0 && options.import_keep_going) {
+        if (boards == 0 && options.import_keep_going && !r.stopped) {
             o.err += "dialboard: every row is in error; nothing imported.\n";
             return o;
         }
-        if (boards == 0 || (!r.changed && !options.import_dry_run)) {
+        if (boards == 0 || r.stopped) {
             o.err += "dialboard: nothing imported.\n";
             return o;
         }
         o.err += "dialboard: " + plural(static_cast<int>(r.errors.size()), "row", "rows") +
                  " left out, as named above.\n";
     }
-    for (const std::string& p : r.prune_problems) {
+    for (const std::string& p : r.problems) {
         o.status = 1;
         o.err += "dialboard: " + escaped_text(p, true) + "\n";
     }

@@ -74,12 +74,12 @@ void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& r
             result.changed = true;
             result.pruned = true;
             result.first_record--;  // the boards added move down with the others
-            if (!r.rename_problem.empty()) result.prune_problems.push_back(r.rename_problem);
+            if (!r.rename_problem.empty()) result.problems.push_back(r.rename_problem);
         } else if (r.status == ChangeStatus::kFailed) {
-            result.prune_problems.push_back("cannot delete '" + name + "': " + r.reason);
+            result.problems.push_back("cannot delete '" + name + "': " + r.reason);
         } else {
-            result.prune_problems.push_back("'" + name +
-                                            "' is kept: a directory holds one board at least");
+            result.problems.push_back("'" + name +
+                                      "' is kept: a directory holds one board at least");
         }
     }
 }
@@ -135,38 +135,39 @@ ImportResult import_boards(ImportSource source) {
     // the last file written, as the editor's changes do, after finishing a
     // delete or taking back an import that a killed copy left half done. A
     // dry run only reads, under the shared lock when there is a lock file.
-    const DirLock lock = dir_lock(
-        "init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
-        [] {
-            std::fputs(
-                "dialboard: waiting for another node to finish with the "
-                "directory\n",
-                stderr);
-        },
-        !source.dry_run);
+    const auto waiting = [] {
+        std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
+    };
+    const DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
+                                  waiting, !source.dry_run);
     if (source.dry_run) {
         if (import_record_present("init") || access(kDeleteRecordName, F_OK) == 0) {
             result.errors.push_back(
                 "a change a killed copy left half done is finished by the next import or "
                 "start; a dry run changes nothing, so it cannot say what an import would do");
+            result.stopped = true;
             return result;
         }
     } else if (!lock.held()) {
         result.errors.push_back("cannot lock the directory: " + lock.problem +
                                 "; nothing imported");
+        result.stopped = true;
         return result;
     } else if (const std::string problem = directory_recover("init"); !problem.empty()) {
         result.errors.push_back(problem + "; nothing imported");
+        result.stopped = true;
         return result;
     }
     Directory dir;
     const DirectoryLoad load = directory_read("init", dir);
     if (load.status == LoadStatus::kDamaged) {
         result.errors.push_back(load.problem + " Nothing imported; see dialboard --check.");
+        result.stopped = true;
         return result;
     }
     if (load.status == LoadStatus::kMissing && access("init", F_OK) == 0) {
         result.errors.push_back(load.problem);
+        result.stopped = true;
         return result;
     }
 
@@ -186,7 +187,10 @@ ImportResult import_boards(ImportSource source) {
     for (const RowError& e : plan.errors) error(e.line, e.message);
     for (const RowError& n : plan.notes)
         result.notes.push_back(source.name + ":" + std::to_string(n.line) + ": note: " + n.message);
-    if (!result.errors.empty() && !rows_only) return result;
+    if (!result.errors.empty() && !rows_only) {
+        result.stopped = true;
+        return result;
+    }
 
     for (size_t i : plan.gone) result.gone.push_back(cp437_to_utf8(record_name(dir.records[i])));
     result.added = static_cast<int>(plan.boards.size());
@@ -198,11 +202,11 @@ ImportResult import_boards(ImportSource source) {
     // A board whose row is in error, or a file cut short, would look gone.
     if (source.prune && !plan.gone.empty()) {
         if (!result.errors.empty())
-            result.prune_problems.push_back("--prune deletes nothing when rows are left out");
+            result.problems.push_back("--prune deletes nothing when rows are left out");
         else if (rows_read == 0)
-            result.prune_problems.push_back("--prune deletes nothing for a file of no boards");
+            result.problems.push_back("--prune deletes nothing for a file of no boards");
     }
-    const bool prune = source.prune && result.prune_problems.empty() && !plan.gone.empty();
+    const bool prune = source.prune && result.problems.empty() && !plan.gone.empty();
     if (source.dry_run) {
         result.pruned = prune;
         if (prune) result.first_record -= static_cast<int>(plan.gone.size());
@@ -213,13 +217,15 @@ ImportResult import_boards(ImportSource source) {
         const ImportCommit done = import_commit(plan, dir, "init");
         if (!done.error.empty()) {
             result.errors.push_back(done.error + "; nothing imported");
-            result.added = result.updated = result.made = result.copied = result.rewritten = 0;
+            result.added = result.updated = result.unchanged = 0;
+            result.made = result.copied = result.rewritten = 0;
             result.gone.clear();
+            result.stopped = true;
             return result;
         }
         result.changed = true;
         result.rewritten = done.rewritten;
-        for (const std::string& p : done.problems) result.errors.push_back(p);
+        for (const std::string& p : done.problems) result.problems.push_back(p);
     }
     if (prune) prune_gone(plan.gone, dir, result);
     return result;

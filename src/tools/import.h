@@ -55,10 +55,15 @@ struct ImportResult {
     /// name (UTF-8); with `pruned`, deleted.
     std::vector<std::string> gone;
     bool pruned = false;
-    /// Why --prune deleted nothing, or what went wrong in its deletes.
-    std::vector<std::string> prune_problems;
+    /// What went wrong after the import was done (an advertisement of a
+    /// board updated left as it was, a delete of --prune), or why --prune
+    /// deleted nothing.
+    std::vector<std::string> problems;
     /// True when the directory changed (never on a dry run).
     bool changed = false;
+    /// Nothing was taken for a fault of the file as a whole, of the
+    /// directory, or of a write: `errors` says which.
+    bool stopped = false;
 };
 
 /// Takes the boards of `source` into the directory in the current folder:

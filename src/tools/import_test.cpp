@@ -641,7 +641,7 @@ TEST(Reimport, NextMonthUpdatesAddsAndPrunesWithTheAdvertisementsInLine) {
 
     const ImportResult r = reimport("guide.csv", kNextMonth, true);
     ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
-    EXPECT_TRUE(r.prune_problems.empty()) << r.prune_problems[0];
+    EXPECT_TRUE(r.problems.empty()) << r.problems[0];
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.first_record, 3);  // where it is once the gone board is deleted
     EXPECT_EQ(r.updated, 1);       // Absinthe's port and categories
@@ -690,7 +690,7 @@ TEST(Reimport, RowsLeftOutStopThePruneAndAllRowsBadWriteNothing) {
     EXPECT_EQ(bad.unchanged, 1);
     EXPECT_FALSE(bad.changed);
     EXPECT_FALSE(bad.pruned);
-    EXPECT_EQ(bad.prune_problems,
+    EXPECT_EQ(bad.problems,
               std::vector<std::string>{"--prune deletes nothing when rows are left out"});
     EXPECT_TRUE(folder_state() == before);
 

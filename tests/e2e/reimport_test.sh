@@ -3,7 +3,8 @@
 # a dry run of next month's changes nothing, not even the lock file; next
 # month's file (a port changed, a board new, one gone) updates the one,
 # adds the other and names the gone one, which --prune then deletes with
-# every other board's advertisement still under its number.
+# every other board's advertisement still under its number; a file of rows
+# all in error with --keep-going writes nothing and says so.
 source "$(dirname "$0")/lib.sh"
 
 cd "$E2E_WORK"
@@ -55,6 +56,15 @@ said "Deleted, made by an earlier import and no longer in next.lst:"
 [ "$(boards)" = 4 ] || fail "$(boards) boards after the prune"
 grep -q "gone-soon.example.org\|Gone-Soon.example.org" bbs/file0002.deleted ||
   fail "the gone board's advertisement was not set aside"
+
+# --keep-going with every row in error: status 1, nothing written, and said.
+printf 'name,page0_mask\nAbsinthe BBS,x\nHarbour Light,-1\n' >bad.csv
+before=$(state)
+if "$DIALBOARD" -C bbs --import=bad.csv --keep-going --prune >out 2>err; then
+  fail "an import of rows all in error succeeded"
+fi
+grep -qxF "dialboard: every row is in error; nothing imported." err || fail "it said: $(cat err)"
+[ "$(state)" = "$before" ] || fail "an import of rows all in error changed the folder"
 
 # Each board's contact data, read back from the advertisement under its number.
 "$DIALBOARD" -C bbs --export=csv >boards.csv || fail "export failed"
