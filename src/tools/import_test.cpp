@@ -645,7 +645,7 @@ TEST(Reimport, NextMonthUpdatesAddsAndPrunesWithTheAdvertisementsInLine) {
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.first_record, 3);  // where it is once the gone board is deleted
     EXPECT_EQ(r.updated, 1);       // Absinthe's port and categories
-    EXPECT_EQ(r.unchanged, 2);  // Harbour Light keeps its categories
+    EXPECT_EQ(r.unchanged, 2);     // Harbour Light keeps its categories
     EXPECT_EQ(r.rewritten, 1);
     EXPECT_EQ(r.gone, std::vector<std::string>{"Gone Soon"});
     EXPECT_TRUE(r.pruned);
