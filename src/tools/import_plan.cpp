@@ -230,9 +230,8 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
             continue;
         }
         if (const auto [at, fresh] = taken_by.emplace(key, row.line); !fresh) {
-            plan.errors.push_back(
-                {row.line, "the name is on line " + std::to_string(at->second) +
-                               " already; a board is given once (this row is left out)"});
+            plan.errors.push_back({row.line, "the name is on line " + std::to_string(at->second) +
+                                                 " already; a board is given once"});
             continue;
         }
         // Each source names the fields its own way; keep those an

@@ -157,8 +157,8 @@ TEST(ImportPlan, ANameGivenTwiceIsAFaultOfItsSecondRow) {
                      row(5, "absinthe bbs", {{"port", "1"}})},
                     have_records(), Categories{}, "/in", kFiles);
     EXPECT_EQ(joined(plan.errors),
-              "4: the name is on line 2 already; a board is given once (this row is left out)\n"
-              "5: the name is on line 3 already; a board is given once (this row is left out)\n");
+              "4: the name is on line 2 already; a board is given once\n"
+              "5: the name is on line 3 already; a board is given once\n");
     EXPECT_EQ(plan.boards.size(), 1u);
     EXPECT_EQ(plan.unchanged, 1);
     EXPECT_TRUE(plan.updates.empty());
