@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -69,6 +70,17 @@ std::string comment_line(const std::string& key, const std::string& value) {
     for (char& c : shown)
         if (byte_is_control(static_cast<unsigned char>(c))) c = ' ';
     return (key + "=" + shown).substr(0, 64);
+}
+
+// Writes all of `bytes`; 0 or the errno that stopped it.
+int write_all(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -176,26 +188,60 @@ AdvertisementInfo advertisement_info_of(const std::string& path) {
     return advertisement_info(tail);
 }
 
-int advertisement_write_new(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return errno;
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) done += static_cast<size_t>(n);
+std::map<std::string, std::string> advertisement_contact(
+    const std::map<std::string, std::string>& fields) {
+    // Through the record itself, so that cut and converted values compare
+    // as they will read back.
+    Sauce sauce;
+    for (const auto& [field, key] : advertisement_contact_keys()) {
+        const auto it = fields.find(field);
+        if (it != fields.end() && !it->second.empty())
+            sauce.comments.push_back(comment_line(key, it->second));
     }
-    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (sauce.comments.empty()) return {};
+    return advertisement_info(sauce_trailer(sauce)).contact;
+}
+
+int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,
+                             std::string& temp) {
+    temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return errno;
+    int err = write_all(fd, bytes);
+    if (err == 0 && sync && fsync(fd) != 0) err = errno;
     // mkstemp makes the file for its owner alone; an advertisement is for
     // every caller.
     const mode_t mask = umask(0);
     umask(mask);
     if (err == 0) fchmod(fd, 0666 & ~mask);
     if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    // link, unlike rename, never replaces an advertisement made meanwhile.
-    if (err == 0 && link(tmp.c_str(), path.c_str()) != 0) err = errno;
-    unlink(tmp.c_str());
+    if (err != 0) unlink(temp.c_str());
     return err;
+}
+
+int advertisement_put(const std::string& temp, const std::string& path, bool replace) {
+    int err = 0;
+    if (replace) {
+        if (rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    } else if (link(temp.c_str(), path.c_str()) != 0) {
+        // link, unlike rename, never replaces an advertisement made meanwhile.
+        err = errno;
+    }
+    if (err != 0 || !replace) unlink(temp.c_str());
+    return err;
+}
+
+int advertisement_write_new(const std::string& path, std::string_view bytes, bool sync) {
+    if (!sync) {
+        const int fd =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        int err = write_all(fd, bytes);
+        if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+        if (err != 0) unlink(path.c_str());
+        return err;
+    }
+    std::string temp;
+    if (const int err = advertisement_write_temp(path, bytes, sync, temp)) return err;
+    return advertisement_put(temp, path, false);
 }

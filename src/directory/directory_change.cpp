@@ -377,13 +377,19 @@ std::string advertisement_place(const AdvertisementPlaces& places, int record) {
 
 ChangeResult directory_change(const std::string& init_path, Directory& dir, DirectoryStamp& stamp,
                               const DirectoryChange& change, const std::function<void()>& waiting) {
-    ChangeResult result;
     const DirLock lock = dir_lock(init_path, LockMode::kExclusive, waiting);
     if (!lock.held()) {
+        ChangeResult result;
         result.status = ChangeStatus::kFailed;
         result.reason = lock.problem;
         return result;
     }
+    return directory_change_held(init_path, dir, stamp, change);
+}
+
+ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
+                                   DirectoryStamp& stamp, const DirectoryChange& change) {
+    ChangeResult result;
     const SignalHold hold;
     // A copy that crashed in a delete left work for whoever comes next; a
     // record that cannot be trusted stops every change until it is seen to.

@@ -88,6 +88,10 @@ struct ChangeResult {
 ChangeResult directory_change(const std::string& init_path, Directory& dir, DirectoryStamp& stamp,
                               const DirectoryChange& change, const std::function<void()>& waiting);
 
+/// directory_change for a caller that holds the exclusive lock already.
+ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
+                                   DirectoryStamp& stamp, const DirectoryChange& change);
+
 /// Completes a delete that a crash interrupted, if the delete record says
 /// there is one; the renames are safe to repeat. Takes back an import cut
 /// short first (import_recover). Call under the exclusive lock. Returns

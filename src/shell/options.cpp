@@ -51,7 +51,8 @@ constexpr std::string_view kHelp =
     "                       or as one web page (html: boards, categories and\n"
     "                       advertisements in colour)\n"
     "      --import=FILE    add the boards of FILE (json, csv or a SyncTERM\n"
-    "                       syncterm.lst), making an advertisement for each\n"
+    "                       syncterm.lst), making an advertisement for each;\n"
+    "                       a board already there by name is updated\n"
     "      --format=FORMAT  the format of FILE: json, csv or syncterm (by default\n"
     "                       from its extension, then from its content)\n"
     "      --new=DIR        make a directory in DIR to start from: no boards yet,\n"
@@ -60,6 +61,10 @@ constexpr std::string_view kHelp =
     "                       out (and ending with 1)\n"
     "      --shorten        cut a name longer than 34 characters at a word\n"
     "                       boundary, with a note, rather than refusing it\n"
+    "      --prune          after the import, delete the boards an earlier import\n"
+    "                       made that FILE no longer has\n"
+    "      --dry-run        say what the import would add, update and delete,\n"
+    "                       and change nothing\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -92,6 +97,8 @@ enum {
     kNew,
     kKeepGoing,
     kShorten,
+    kPrune,
+    kDryRun,
 };
 
 constexpr option kLongOptions[] = {
@@ -114,6 +121,8 @@ constexpr option kLongOptions[] = {
     {"new", required_argument, nullptr, kNew},
     {"keep-going", no_argument, nullptr, kKeepGoing},
     {"shorten", no_argument, nullptr, kShorten},
+    {"prune", no_argument, nullptr, kPrune},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -216,12 +225,16 @@ bool set_tool(Options& options, Tool tool) {
 ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
-    if ((p.options.import_keep_going || p.options.import_shorten) &&
-        p.options.tool != Tool::kImport)
-        return usage_error(std::string("option '--") +
-                           (p.options.import_keep_going ? "keep-going" : "shorten") +
-                           "' is for '--import'");
-    if (p.options.read_only && p.options.tool == Tool::kImport)
+    const std::pair<bool, const char*> import_only[] = {
+        {p.options.import_keep_going, "keep-going"},
+        {p.options.import_shorten, "shorten"},
+        {p.options.import_prune, "prune"},
+        {p.options.import_dry_run, "dry-run"},
+    };
+    for (const auto& [given, name] : import_only)
+        if (given && p.options.tool != Tool::kImport)
+            return usage_error(std::string("option '--") + name + "' is for '--import'");
+    if (p.options.read_only && p.options.tool == Tool::kImport && !p.options.import_dry_run)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
     if (p.options.read_only && p.options.tool == Tool::kNew)
         return usage_error("'--new' makes a directory, which '--read-only' forbids");
@@ -295,6 +308,8 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 break;
             case kKeepGoing: p.options.import_keep_going = true; break;
             case kShorten: p.options.import_shorten = true; break;
+            case kPrune: p.options.import_prune = true; break;
+            case kDryRun: p.options.import_dry_run = true; break;
             case kFormat:
                 have_format = true;
                 if (!import_format_from_name(optarg, p.options.import_format))

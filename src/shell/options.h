@@ -34,6 +34,8 @@ struct Options {
     std::string new_directory;       ///< --new: the folder to make, from the directory run in
     bool import_keep_going = false;  ///< --keep-going: import the good rows of a faulty file
     bool import_shorten = false;     ///< --shorten: cut names too long for a record
+    bool import_prune = false;       ///< --prune: delete boards an earlier import made, now gone
+    bool import_dry_run = false;     ///< --dry-run: say what an import would do, change nothing
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

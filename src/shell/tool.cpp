@@ -69,33 +69,72 @@ ToolOutcome run_export(const Options& options) {
     return o;
 }
 
+std::string plural(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What the import did, or on a dry run would do: the tally, the numbers
+// added, the advertisements made again, and the boards the file no longer has.
+std::string import_summary(const Options& options, const ImportResult& r) {
+    std::string out;
+    if (options.import_dry_run) out += "Dry run: nothing is changed. The import would give:\n";
+    out += std::to_string(r.added) + " added, " + std::to_string(r.updated) + " updated, " +
+           std::to_string(r.unchanged) + " unchanged.\n";
+    if (r.added > 0)
+        out += "Added as number " + std::to_string(r.first_record) +
+               (r.added == 1 ? "" : " to " + std::to_string(r.first_record + r.added - 1)) +
+               "; advertisements: " + std::to_string(r.made) + " made, " +
+               std::to_string(r.copied) + " copied.\n";
+    if (r.rewritten > 0)
+        out += "Updated: " + plural(r.rewritten, "advertisement", "advertisements") +
+               " made again from the file's contact data.\n";
+    if (!r.gone.empty()) {
+        const std::string what =
+            "made by an earlier import and no longer in " + options.import_file;
+        if (r.pruned)
+            out += (options.import_dry_run ? "To delete, " : "Deleted, ") + what + ":\n";
+        else
+            out += "Made by an earlier import and no longer in " + options.import_file +
+                   (options.import_prune ? ":\n" : " (--prune deletes them):\n");
+        for (const std::string& name : r.gone) out += "  " + escaped_text(name, true) + "\n";
+    }
+    return out;
+}
+
 ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
-    const ImportResult r =
-        import_boards({options.import_file, std::move(text), folder, options.import_format,
-                       options.import_keep_going, options.import_shorten});
+    ImportSource source{options.import_file,   std::move(text),           folder,
+                        options.import_format, options.import_keep_going, options.import_shorten};
+    source.prune = options.import_prune;
+    source.dry_run = options.import_dry_run;
+    const ImportResult r = import_boards(std::move(source));
     ToolOutcome o;
     // The messages quote the file's own text: its control bytes are shown,
     // never sent to the terminal.
     for (const std::string& n : r.notes) o.err += escaped_text(n, true) + "\n";
+    const int boards = r.added + r.updated + r.unchanged;
     if (!r.errors.empty()) {
         o.status = 1;
         for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
-        if (r.added == 0) {
+        if (boards == 0 && options.import_keep_going && !r.stopped) {
+            o.err += "dialboard: every row is in error; nothing imported.\n";
+            return o;
+        }
+        if (boards == 0 || r.stopped) {
             o.err += "dialboard: nothing imported.\n";
             return o;
         }
-        o.err += "dialboard: " + std::to_string(r.errors.size()) +
-                 (r.errors.size() == 1 ? " row" : " rows") + " left out, as named above.\n";
+        o.err += "dialboard: " + plural(static_cast<int>(r.errors.size()), "row", "rows") +
+                 " left out, as named above.\n";
     }
-    if (r.added == 0) {
+    for (const std::string& p : r.problems) {
+        o.status = 1;
+        o.err += "dialboard: " + escaped_text(p, true) + "\n";
+    }
+    if (boards == 0 && r.errors.empty()) {
         o.out = "No boards in " + options.import_file + "; nothing imported.\n";
         return o;
     }
-    o.out = "Added " + std::to_string(r.added) + (r.added == 1 ? " board" : " boards") +
-            " as number " + std::to_string(r.first_record) +
-            (r.added == 1 ? "" : " to " + std::to_string(r.first_record + r.added - 1)) +
-            "; advertisements: " + std::to_string(r.made) + " made, " + std::to_string(r.copied) +
-            " copied.\n";
+    o.out = import_summary(options, r);
     return o;
 }
 

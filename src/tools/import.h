@@ -1,6 +1,7 @@
-// Adds the boards of a JSON, CSV or SyncTERM (syncterm.lst) file to the
-// directory in the current folder, with an advertisement for each. All or
-// nothing: a single fault in the file and nothing is written.
+// Takes the boards of a JSON, CSV or SyncTERM (syncterm.lst) file into the
+// directory in the current folder: a board of the directory named again is
+// updated, any other is added with an advertisement. All or nothing: a
+// single fault in the file and nothing is written.
 #pragma once
 
 #include <string>
@@ -30,6 +31,12 @@ struct ImportSource {
     bool keep_going = false;
     /// Cuts a name too long for a record at a word boundary, with a note.
     bool shorten = false;
+    /// Deletes the boards an earlier import made that the file no longer
+    /// has, after the import; never when rows were left out.
+    bool prune = false;
+    /// Works out what the import would do and changes nothing, not even
+    /// the lock file.
+    bool dry_run = false;
 };
 
 struct ImportResult {
@@ -41,9 +48,26 @@ struct ImportResult {
     int first_record = 0;  ///< the number of the first board added
     int made = 0;          ///< advertisements generated
     int copied = 0;        ///< advertisements copied from beside the file
+    int updated = 0;       ///< boards of the directory named again and changed
+    int unchanged = 0;     ///< boards of the directory named again as they are
+    int rewritten = 0;     ///< advertisements of updated boards made again
+    /// The boards an earlier import made that the file no longer has, by
+    /// name (UTF-8); with `pruned`, deleted.
+    std::vector<std::string> gone;
+    bool pruned = false;
+    /// What went wrong after the import was done (an advertisement of a
+    /// board updated left as it was, a delete of --prune), or why --prune
+    /// deleted nothing.
+    std::vector<std::string> problems;
+    /// True when the directory changed (never on a dry run).
+    bool changed = false;
+    /// Nothing was taken for a fault of the file as a whole, of the
+    /// directory, or of a write: `errors` says which.
+    bool stopped = false;
 };
 
-/// Adds the boards of `source` to the directory in the current folder:
-/// init (made when missing) and one advertisement file per board added.
+/// Takes the boards of `source` into the directory in the current folder:
+/// init (made when missing), a board named again updated, and one
+/// advertisement file per board added.
 /// Taken by value: the text is let go once read, for a large file's sake.
 ImportResult import_boards(ImportSource source);

@@ -7,30 +7,12 @@
 
 #include "base/data_file.h"
 #include "directory/advertisement.h"
+#include "directory/folder.h"
 #include "directory/import_record.h"
 #include "directory/signal_hold.h"
 #include "tools/import_plan.h"
 
 namespace {
-
-// Writes a new advertisement, never replacing a file. Not synced here:
-// the commit syncs the folder's file system once before init names the
-// boards, and the import record takes back a file a crash cut short.
-// Returns "" or why it failed.
-std::string write_new_file(const std::string& name, const uint8_t* bytes, size_t size) {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return name + ": " + std::strerror(errno);
-    size_t done = 0;
-    int err = 0;
-    while (done < size && err == 0) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err != 0) unlink(name.c_str());
-    return err == 0 ? "" : name + ": " + std::strerror(err);
-}
 
 // One sync for every advertisement written: their data and names reach
 // the disk before init, saved next, names the boards.
@@ -66,24 +48,36 @@ std::string read_advertisement(const std::string& path, std::vector<uint8_t>& by
 
 ImportCommit import_commit(const ImportPlan& plan, Directory& dir, const std::string& init_path) {
     ImportCommit result;
-    if (plan.boards.empty()) return result;
     const int first = static_cast<int>(plan.first);
     const int count = static_cast<int>(plan.boards.size());
+    bool init_changes = count > 0;
+    for (const PlannedUpdate& u : plan.updates) init_changes = init_changes || u.record_changed;
     // From the record on, a kill would leave the directory half changed:
     // the usual ones wait until the end, and SIGKILL is taken back at the
     // next start through the record.
     const SignalHold hold;
-    if (const int err = import_record_write(init_path, first, count)) {
-        result.error = std::string("cannot record the import: ") + std::strerror(err);
-        return result;
+    if (count > 0) {
+        if (const int err = import_record_write(init_path, first, count)) {
+            result.error = std::string("cannot record the import: ") + std::strerror(err);
+            return result;
+        }
     }
     int written = 0;
+    std::vector<std::string> temps;  // the updated boards' advertisements, not yet in place
     auto undo = [&] {
+        for (const std::string& t : temps) unlink(t.c_str());
         for (int i = first; i < first + written; i++) unlink(advertisement_file(i).c_str());
-        import_record_remove(init_path);
-        result.made = result.copied = 0;
+        if (count > 0) import_record_remove(init_path);
+        result.made = result.copied = result.rewritten = 0;
     };
-    // One advertisement in memory at a time.
+    auto fail = [&](const std::string& why) {
+        undo();
+        result.error = why;
+        return result;
+    };
+    // One advertisement in memory at a time. Not synced one by one: the
+    // folder's file system is synced once before init names the boards,
+    // and the import record takes back a file a crash cut short.
     std::vector<uint8_t> bytes;
     for (const PlannedBoard& p : plan.boards) {
         const std::string file = advertisement_file(first + written);
@@ -94,28 +88,55 @@ ImportCommit import_commit(const ImportPlan& plan, Directory& dir, const std::st
             const std::string made = advertisement_make(record_name(p.record), p.fields);
             bytes.assign(made.begin(), made.end());
         }
-        if (why.empty()) why = write_new_file(file, bytes.data(), bytes.size());
-        if (!why.empty()) {
-            undo();
-            result.error = "cannot write " + why;
-            return result;
+        if (why.empty()) {
+            const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (const int err = advertisement_write_new(file, view, false))
+                why = file + ": " + std::strerror(err);
         }
+        if (!why.empty()) return fail("cannot write " + why);
         written++;
         (p.copy_from.empty() ? result.made : result.copied)++;
     }
-    if (const int err = sync_folder_of(init_path)) {
-        undo();
-        result.error = std::string("cannot sync the advertisements: ") + std::strerror(err);
-        return result;
+    // The boards updated: their new advertisements are all written whole
+    // before any takes an old one's place.
+    for (const PlannedUpdate& u : plan.updates) {
+        if (!u.write_ad) continue;
+        const std::string file = advertisement_file(static_cast<int>(u.index));
+        std::string temp;
+        const std::string made = advertisement_make(record_name(u.record), u.fields);
+        if (const int err = advertisement_write_temp(file, made, false, temp))
+            return fail("cannot write " + file + ": " + std::strerror(err));
+        temps.push_back(temp);
     }
-    Directory changed = dir;
-    for (const PlannedBoard& p : plan.boards) changed.records.push_back(p.record);
-    if (const std::string why = directory_write(init_path, changed); !why.empty()) {
-        undo();
-        result.error = "cannot save init: " + why;
-        return result;
+    if (written + temps.size() > 0)
+        if (const int err = sync_folder_of(init_path))
+            return fail(std::string("cannot sync the advertisements: ") + std::strerror(err));
+    if (init_changes) {
+        Directory changed = dir;
+        for (const PlannedUpdate& u : plan.updates) changed.records[u.index] = u.record;
+        for (const PlannedBoard& p : plan.boards) changed.records.push_back(p.record);
+        if (const std::string why = directory_write(init_path, changed); !why.empty())
+            return fail("cannot save init: " + why);
+        dir = std::move(changed);
     }
-    dir = std::move(changed);
-    import_record_remove(init_path);
+    // The import has happened; each rename puts one whole advertisement in
+    // place, and a kill between them leaves the others as they were, to be
+    // made by the next import (the next start removes the files left aside).
+    size_t next = 0;
+    for (const PlannedUpdate& u : plan.updates) {
+        if (!u.write_ad) continue;
+        const std::string file = advertisement_file(static_cast<int>(u.index));
+        const int err = advertisement_put(temps[next++], file, u.replace);
+        // A board that got an advertisement meanwhile keeps it.
+        if (err == 0)
+            result.rewritten++;
+        else if (err != EEXIST)
+            result.problems.push_back("cannot put " + file + " in place: " + std::strerror(err));
+    }
+    if (next > 0) {
+        const Folder folder(init_path);
+        if (folder.fd >= 0) data_file_sync_folder(folder.fd);
+    }
+    if (count > 0) import_record_remove(init_path);
     return result;
 }

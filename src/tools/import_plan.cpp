@@ -1,7 +1,10 @@
 #include "tools/import_plan.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/cp437.h"
 #include "base/strings.h"
@@ -112,6 +115,70 @@ std::string make_record(const BoardRow& row, const Categories& cats, const Impor
     return "";
 }
 
+// The key of a row's name as its record would hold it, also for a row in
+// error, so that its board is never taken for gone; "" when it has none.
+std::string row_key(const BoardRow& row, const ImportRules& rules) {
+    std::string name, bad;
+    if (!utf8_to_cp437(row.name, name, bad)) return "";
+    if (rules.shorten && name.size() > kNameMax) name = import_shorten(name, kNameMax);
+    return import_name_key(name);
+}
+
+bool same_bytes(const BbsRecord& a, const BbsRecord& b) {
+    uint8_t x[kRecordSize], y[kRecordSize];
+    record_encode(a, x);
+    record_encode(b, y);
+    return std::memcmp(x, y, kRecordSize) == 0;
+}
+
+bool any_value(const std::map<std::string, std::string>& fields) {
+    for (const auto& [field, value] : fields)
+        if (!trimmed(value).empty()) return true;
+    return false;
+}
+
+struct UpdateAndNote {
+    PlannedUpdate update;
+    std::string note;
+};
+
+// What a row (made into `p`) changes of board `index`, `was` now. The
+// board keeps its name as the directory spells it, and its categories
+// unless the row files it under some. Its advertisement is made again only
+// when Dialboard made it and the row gives other contact data, or when it
+// has none and the row gives something to show; a row without contact data
+// says nothing about them.
+UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, const BbsRecord& was,
+                          const ImportFiles& files) {
+    UpdateAndNote out;
+    PlannedUpdate& u = out.update;
+    u.line = row.line;
+    u.index = index;
+    u.record = was;
+    const AttributeBlock& given = p.record.attributes;
+    if (given.page0_mask != 0 || given.page1_mask != 0) {
+        u.record.attributes.page0_mask = given.page0_mask;
+        u.record.attributes.page1_mask = given.page1_mask;
+    }
+    if (row.group_mask) u.record.attributes.group_mask = *row.group_mask;
+    u.record_changed = !same_bytes(u.record, was);
+
+    const Existing now = files.existing(index);
+    const std::map<std::string, std::string> contact = advertisement_contact(p.fields);
+    const bool other_contact = !contact.empty() && contact != now.contact;
+    if (now.kind == Existing::kOurs && other_contact) {
+        u.write_ad = u.replace = true;
+    } else if (now.kind == Existing::kNone && any_value(p.fields)) {
+        u.write_ad = true;
+    } else if (now.kind == Existing::kHandMade && other_contact) {
+        out.note = board_advertisement_name(index) +
+                   " was not made by Dialboard and is kept as it is, though the file gives "
+                   "other contact data for the board";
+    }
+    if (u.write_ad) u.fields = std::move(p.fields);
+    return out;
+}
+
 }  // namespace
 
 std::string import_shorten(const std::string& name, size_t max) {
@@ -128,11 +195,26 @@ std::string import_shorten(const std::string& name, size_t max) {
     return cut.empty() ? name.substr(0, max) : cut;
 }
 
-ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categories& cats,
-                       const std::string& folder, const ImportFiles& files,
+std::string import_name_key(const std::string& name) {
+    return lower(trimmed(name));
+}
+
+ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>& have,
+                       const Categories& cats, const std::string& folder, const ImportFiles& files,
                        const ImportRules& rules) {
     ImportPlan plan;
+    const size_t first = have.size();
     plan.first = first;
+    // The directory's boards by name: of two with one name, the first is
+    // the one a row updates.
+    std::unordered_map<std::string, size_t> by_name;
+    std::unordered_set<std::string> twice;
+    for (size_t i = 0; i < have.size(); i++)
+        if (!by_name.emplace(import_name_key(record_name(have[i])), i).second)
+            twice.insert(import_name_key(record_name(have[i])));
+    std::unordered_map<std::string, int> taken_by;  // a good row's name -> its line
+    std::unordered_set<std::string> in_file;        // every row's name, good or not
+    std::vector<char> matched(have.size(), 0);
     int missing_ads = 0;  // named in the file but not found beside it
     int missing_line = 0;
     for (BoardRow& row : rows) {
@@ -141,10 +223,39 @@ ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categorie
         std::vector<std::string> notes;
         const std::string fault = make_record(row, cats, rules, p.record, notes);
         for (std::string& n : notes) plan.notes.push_back({row.line, std::move(n)});
+        const std::string key = row_key(row, rules);
+        if (!key.empty()) in_file.insert(key);
         if (!fault.empty()) {
             plan.errors.push_back({row.line, fault});
             continue;
         }
+        if (const auto [at, fresh] = taken_by.emplace(key, row.line); !fresh) {
+            plan.errors.push_back({row.line, "the name is on line " + std::to_string(at->second) +
+                                                 " already; a board is given once"});
+            continue;
+        }
+        // Each source names the fields its own way; keep those an
+        // advertisement shows, under one name each.
+        for (auto& [k, value] : row.extra)
+            if (const std::string field = extra_field(k); !field.empty())
+                p.fields[field] = std::move(value);
+
+        if (const auto same = by_name.find(key); same != by_name.end()) {
+            matched[same->second] = 1;
+            if (twice.count(key))
+                plan.notes.push_back(
+                    {row.line, "more than one board of the directory has this name; board " +
+                                   std::to_string(same->second) + " is the one updated"});
+            UpdateAndNote u = plan_update(row, p, same->second, have[same->second], files);
+            if (!u.note.empty()) plan.notes.push_back({row.line, std::move(u.note)});
+            if (u.update.record_changed || u.update.write_ad)
+                plan.updates.push_back(std::move(u.update));
+            else
+                plan.unchanged++;
+            row = BoardRow{};
+            continue;
+        }
+
         const std::string target = board_advertisement_name(first + plan.boards.size());
         if (files.taken(target)) {
             plan.errors.push_back({row.line, target + " is there already and would become this "
@@ -159,6 +270,7 @@ ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categorie
                                     : AdLook{};
             if (look.kind == AdLook::kUsable) {
                 p.copy_from = folder + "/" + row.advertisement;
+                p.fields.clear();
             } else if (look.kind == AdLook::kRefused) {
                 plan.errors.push_back({row.line, "advertisement '" + row.advertisement +
                                                      "' is refused: " + look.why});
@@ -166,13 +278,6 @@ ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categorie
             } else if (missing_ads++ == 0) {
                 missing_line = row.line;
             }
-        }
-        if (p.copy_from.empty()) {
-            // Each source names the fields its own way; keep those an
-            // advertisement shows, under one name each.
-            for (auto& [key, value] : row.extra)
-                if (const std::string field = extra_field(key); !field.empty())
-                    p.fields[field] = std::move(value);
         }
         row = BoardRow{};  // what it held is in the plan now, or not wanted
         plan.boards.push_back(std::move(p));
@@ -186,5 +291,11 @@ ImportPlan import_plan(std::vector<BoardRow> rows, size_t first, const Categorie
     if (first + plan.boards.size() > static_cast<size_t>(kMaxRecords))
         plan.errors.push_back(
             {1, "the directory would hold more than " + std::to_string(kMaxRecords) + " boards"});
+    // A board Dialboard made an advertisement for came from an import (or
+    // the editor's W); one the file no longer names has gone from the list.
+    for (size_t i = 0; i < have.size(); i++)
+        if (!matched[i] && !in_file.count(import_name_key(record_name(have[i]))) &&
+            files.existing(i).kind == Existing::kOurs)
+            plan.gone.push_back(i);
     return plan;
 }

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "base/cp437.h"
 #include "directory/directory.h"
 #include "fixtures.h"
+#include "init_image.h"
 #include "test_console.h"
 #include "tools/export.h"
 #include "tools/import_read.h"
@@ -569,6 +571,135 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
     std::vector<BoardRow> back;
     ASSERT_EQ(export_rows(back), "");
     EXPECT_EQ(export_text(back, ExportFormat::kSyncterm), synced);
+}
+
+// Every file of the folder, the lock file too, with its bytes and when it was
+// last written.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> folder_state() {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> out;
+    for (const auto& e : fs::directory_iterator("."))
+        out[e.path().filename().string()] = {slurp(e.path().string()), e.last_write_time()};
+    return out;
+}
+
+ImportResult reimport(const std::string& name, const std::string& text, bool prune = false,
+                      bool dry_run = false) {
+    ImportSource source{name, text, fs::current_path().string(), ImportFormat::kAuto};
+    source.prune = prune;
+    source.dry_run = dry_run;
+    return import_boards(source);
+}
+
+const char* const kThisMonth =
+    "name,page0_mask,page1_mask,address,port\n"
+    "Absinthe BBS,1,0,absinthe.example.org,1940\n"
+    "Harbour Light,2,0,harbour.example.org,23\n"
+    "Gone Soon,0,0,gone.example.org,23\n"
+    "Dial-up Den,0,0,den.example.org,2323\n";
+
+// Next month: one port changed, one board new, one gone, and a board that
+// now comes without categories keeps its own.
+const char* const kNextMonth =
+    "name,page0_mask,page1_mask,address,port\n"
+    "absinthe bbs,4,0,absinthe.example.org,1941\n"
+    "Harbour Light,0,0,harbour.example.org,23\n"
+    "Dial-up Den,0,0,den.example.org,2323\n"
+    "Newcomer,8,0,new.example.org,23\n";
+
+TEST(Reimport, TheSameFileAgainChangesNoFileAndADryRunNothing) {
+    ScratchDir d;
+    ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
+    const auto before = folder_state();
+    const ImportResult again = reimport("guide.csv", kThisMonth, true);
+    ASSERT_TRUE(again.errors.empty()) << joined(again.errors);
+    EXPECT_EQ(again.unchanged, 4);
+    EXPECT_EQ(again.added + again.updated, 0);
+    EXPECT_TRUE(again.gone.empty());
+    EXPECT_FALSE(again.changed);
+    EXPECT_TRUE(folder_state() == before);
+
+    // A dry run of next month's file says what would be done, and neither
+    // takes the lock file nor leaves a record.
+    fs::remove(".dialboard.lock");
+    const auto unlocked = folder_state();
+    const ImportResult dry = reimport("guide.csv", kNextMonth, true, true);
+    ASSERT_TRUE(dry.errors.empty()) << joined(dry.errors);
+    EXPECT_EQ(dry.added, 1);
+    EXPECT_EQ(dry.updated, 1);
+    EXPECT_EQ(dry.unchanged, 2);
+    EXPECT_EQ(dry.gone, std::vector<std::string>{"Gone Soon"});
+    EXPECT_TRUE(dry.pruned);
+    EXPECT_FALSE(dry.changed);
+    EXPECT_TRUE(folder_state() == unlocked);
+}
+
+TEST(Reimport, NextMonthUpdatesAddsAndPrunesWithTheAdvertisementsInLine) {
+    ScratchDir d;
+    ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
+    d.write("file0003", "hand-made art of the den\r\n");
+    const std::string harbour = d.read("file0001");
+
+    const ImportResult r = reimport("guide.csv", kNextMonth, true);
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_TRUE(r.problems.empty()) << r.problems[0];
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.first_record, 3);  // where it is once the gone board is deleted
+    EXPECT_EQ(r.updated, 1);       // Absinthe's port and categories
+    EXPECT_EQ(r.unchanged, 2);     // Harbour Light keeps its categories
+    EXPECT_EQ(r.rewritten, 1);
+    EXPECT_EQ(r.gone, std::vector<std::string>{"Gone Soon"});
+    EXPECT_TRUE(r.pruned);
+    // The hand-made advertisement stays; it carries no contact data, so
+    // the file's are other than its own.
+    EXPECT_EQ(joined(r.notes),
+              "guide.csv:4: note: file0003 was not made by Dialboard and is kept as it is, "
+              "though the file gives other contact data for the board\n");
+
+    EXPECT_EQ(d.read("init"), init_count_bytes(4) + init_record_bytes("Absinthe BBS", 4) +
+                                  init_record_bytes("Harbour Light", 2) +
+                                  init_record_bytes("Dial-up Den") +
+                                  init_record_bytes("Newcomer", 8));
+    // Each board's advertisement under its number: the gone one's set aside.
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].extra["port"], "1941");
+    EXPECT_EQ(d.read("file0001"), harbour);
+    EXPECT_EQ(d.read("file0002"), "hand-made art of the den\r\n");
+    EXPECT_EQ(rows[3].extra["address"], "new.example.org");
+    EXPECT_NE(d.read("file0002.deleted").find("gone.example.org"), std::string::npos);
+    EXPECT_EQ(d.read("file0004"), "<missing>");
+    for (const char* record : {".dialboard.import", ".dialboard.delete"})
+        EXPECT_EQ(d.read(record), "<missing>");
+}
+
+// --keep-going never makes a file of faults a success, and --prune never
+// takes a board whose row was left out for gone.
+TEST(Reimport, RowsLeftOutStopThePruneAndAllRowsBadWriteNothing) {
+    ScratchDir d;
+    ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
+    const auto before = folder_state();
+    ImportSource source{"next.csv",
+                        "name,page0_mask\nAbsinthe BBS,x\nHarbour Light,\nGone Soon,-1\n"
+                        "Dial-up Den,1.5\n",
+                        d.path, ImportFormat::kAuto};
+    source.keep_going = true;
+    source.prune = true;
+    const ImportResult bad = import_boards(source);
+    EXPECT_EQ(bad.errors.size(), 3u) << joined(bad.errors);
+    EXPECT_EQ(bad.unchanged, 1);
+    EXPECT_FALSE(bad.changed);
+    EXPECT_FALSE(bad.pruned);
+    EXPECT_EQ(bad.problems,
+              std::vector<std::string>{"--prune deletes nothing when rows are left out"});
+    EXPECT_TRUE(folder_state() == before);
+
+    source.text = "name,page0_mask\nOne,x\nTwo,y\n";
+    source.prune = false;
+    const ImportResult all_bad = import_boards(source);
+    EXPECT_EQ(all_bad.errors.size(), 2u);
+    EXPECT_EQ(all_bad.added + all_bad.updated + all_bad.unchanged, 0);
+    EXPECT_TRUE(folder_state() == before);
 }
 
 }  // namespace

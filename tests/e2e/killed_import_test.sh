@@ -10,10 +10,12 @@ DIR="$E2E_WORK/dir"
 NAMES=2000
 mkdir "$DIR"
 cp "$DIALBOARD_SOURCE_DIR"/sample/* "$DIR/"
-{
+# Boards of names of their own for each import: a name the directory has
+# already is updated, not added.
+names() {
   echo name
-  for ((i = 0; i < NAMES; i++)); do printf 'K%05d\n' "$i"; done
-} >"$E2E_WORK/names.csv"
+  for ((i = 0; i < NAMES; i++)); do printf '%s%05d\n' "$1" "$i"; done
+}
 
 boards() { perl -e 'read(STDIN, my $b, 2); print unpack("v", $b)' <"$DIR/init"; }
 advertisements() { find "$DIR" -maxdepth 1 -regex '.*/file[0-9]+' | wc -l; }
@@ -34,6 +36,7 @@ check_sound() {
 started() { test -e "$NEXT" || ! pid_running "$PID"; }
 import_killed() {
   local signal=$1
+  names "$signal" >"$E2E_WORK/names.csv"
   NEXT=$(printf '%s/file%04d' "$DIR" "$(boards)")
   "$DIALBOARD" -C "$DIR" --import="$E2E_WORK/names.csv" >/dev/null 2>&1 &
   PID=$!
@@ -64,7 +67,8 @@ fi
 printf ' ' | "$DIALBOARD" "$DIR" >/dev/null 2>&1 || true
 check_sound "SIGKILL"
 # And the next board added is not shown someone else's advertisement: an
-# import of the same file goes through.
+# import of the same file goes through (adding its boards, or, when the kill
+# came after the import was done, finding them there).
 "$DIALBOARD" -C "$DIR" --import="$E2E_WORK/names.csv" >/dev/null 2>"$E2E_WORK/import.err" ||
   fail "the import after recovery: $(cat "$E2E_WORK/import.err")"
 check_sound "the import after recovery"

@@ -26,7 +26,7 @@ LST
 
 "$DIALBOARD" -C mine --import=syncterm.lst >import.out 2>import.err ||
   fail "import failed: $(cat import.err)"
-grep -q "Added 2 boards" import.out || fail "import said: $(cat import.out)"
+grep -qx "2 added, 0 updated, 0 unchanged." import.out || fail "import said: $(cat import.out)"
 [ -s mine/file0000 ] && [ -s mine/file0001 ] || fail "no advertisements made"
 
 # The boards match no category yet: --check notes it, but finds no error.
