@@ -1,12 +1,12 @@
 // Several copies changing one directory at once and killed at random, as
 // the nodes of a BBS are when callers hang up or the machine stops: each
 // node imports boards (each with its generated advertisement, whose SAUCE
-// title is the board's name), deletes boards and views the list, while the
-// parent kills a node with SIGKILL now and then and starts another in its
-// place. Every view, and the folder at the end once a last start has
-// completed what a kill cut short, must show each board its own
-// advertisement. Prints the counts; exits 1 when a board was shown another
-// board's advertisement, or lost its own.
+// title is the board's name), imports them again with other contact data,
+// deletes boards and views the list, while the parent kills a node with
+// SIGKILL now and then and starts another in its place. Every view, and the
+// folder at the end once a last start has completed what a kill cut short,
+// must show each board its own advertisement. Prints the counts; exits 1
+// when a board was shown another board's advertisement, or lost its own.
 //
 //   stress_bench [SECONDS [NODES [FOLDER]]]   (60 s, 8 nodes, a scratch folder)
 #include <fcntl.h>
@@ -38,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 // Counts the nodes add to, in memory shared with the parent so that a
 // killed node's work is counted too.
 struct Counts {
-    std::atomic<long> imports, deletes, views, boards_viewed, missing, wrong, failed;
-    std::atomic<int> doing[64];  ///< per node: 1 inside an import, 2 inside a delete
+    std::atomic<long> imports, updates, deletes, views, boards_viewed, missing, wrong, failed;
+    std::atomic<int> doing[64];  ///< per node: 1 inside an import, 2 a delete, 3 an update
 };
 
 std::string init_path() {
@@ -90,19 +90,27 @@ long check_view(Counts& counts, bool count_missing) {
     start_node();
     for (int seq = 0;; seq++) {
         const unsigned roll = random() % 100;
-        if (roll < 45) {
+        if (roll < 50) {
+            // A new board, or most often one already there again with
+            // another port, as next month's guide gives it.
+            std::string name = "N" + std::to_string(node) + "-" + std::to_string(getpid()) + "-" +
+                               std::to_string(seq);
+            Directory dir;
+            const bool again = roll >= 35 &&
+                               directory_read(init_path(), dir).status == LoadStatus::kOk &&
+                               !dir.records.empty();
+            if (again) name = record_name(dir.records[random() % dir.records.size()]);
             ImportSource source;
             source.name = "node" + std::to_string(node) + ".csv";
-            source.text = "name,address\nN" + std::to_string(node) + "-" +
-                          std::to_string(getpid()) + "-" + std::to_string(seq) + ",bbs" +
-                          std::to_string(seq) + ".example.org:23\n";
+            source.text = "name,address\n" + name +
+                          ",bbs.example.org:" + std::to_string(1024 + random() % 60000) + "\n";
             source.folder = ".";
             source.format = ImportFormat::kCsv;
-            counts.doing[node] = 1;
+            counts.doing[node] = again ? 3 : 1;
             const ImportResult got = import_boards(std::move(source));
             counts.doing[node] = 0;
             if (!got.errors.empty()) counts.failed++;
-            counts.imports++;
+            (again ? counts.updates : counts.imports)++;
         } else if (roll < 75) {
             Directory dir;
             DirectoryStamp stamp = directory_stamp(init_path());
@@ -149,7 +157,7 @@ int main(int argc, char** argv) {
     std::vector<pid_t> pids;
     for (int i = 0; i < nodes; i++) pids.push_back(start(i, *counts));
     std::mt19937 random(12345);
-    long kills = 0, in_import = 0, in_delete = 0;
+    long kills = 0, in_import = 0, in_delete = 0, in_update = 0;
     const auto began = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - began).count() < seconds) {
         // A kill every 20-120 ms: often enough to land inside deletes and
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
         const int doing = counts->doing[victim].exchange(0);
         in_import += doing == 1;
         in_delete += doing == 2;
+        in_update += doing == 3;
         pids[victim] = start(static_cast<int>(victim), *counts);
     }
     for (const pid_t pid : pids) kill(pid, SIGKILL);
@@ -180,10 +189,12 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "%d nodes for %.0f s: %ld imports, %ld deletes, %ld views (%ld boards checked), "
-        "%ld SIGKILLs (%ld inside an import, %ld inside a delete), %ld operations refused\n",
-        nodes, seconds, counts->imports.load(), counts->deletes.load(), counts->views.load(),
-        counts->boards_viewed.load(), kills, in_import, in_delete, counts->failed.load());
+        "%d nodes for %.0f s: %ld imports of a new board, %ld of a board again, %ld deletes, "
+        "%ld views (%ld boards checked), %ld SIGKILLs (%ld inside an import, %ld inside an "
+        "update, %ld inside a delete), %ld operations refused\n",
+        nodes, seconds, counts->imports.load(), counts->updates.load(), counts->deletes.load(),
+        counts->views.load(), counts->boards_viewed.load(), kills, in_import, in_update, in_delete,
+        counts->failed.load());
     std::printf(
         "boards at the end: %zu; shown another's advertisement: %ld during, %ld at the "
         "end; without their own at the end: %ld; advertisements past the last board: "
