@@ -19,6 +19,8 @@ void fresh_program() {
     g_directory = DirectoryState{};
     g_list = ListState{};
     g_site = SiteTexts{};
+    g_session_log = SessionLog{};
+    g_time_limit = TimeLimit{};
     test_console_start();
 }
 

@@ -12,7 +12,9 @@
 #include "browse/list_state.h"
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "door/session_log.h"
 #include "door/site_config.h"
+#include "door/time_limit.h"
 #include "init_image.h"
 #include "test_console.h"
 
@@ -20,8 +22,8 @@
 std::string fixture_name(int i);
 
 /// Every program-wide value afresh: the directory (g_directory), the list's
-/// state (g_list), the site's texts (g_site) and the console
-/// (test_console_start).
+/// state (g_list), the site's texts (g_site), the session's log and time
+/// (g_session_log, g_time_limit) and the console (test_console_start).
 void fresh_program();
 
 /// A fresh program and console (fresh_program), with `count` boards whose masks

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "console/palette.h"
 
 namespace {
 
@@ -68,6 +69,32 @@ void erase(VtTerminal& vt, int from_x, int y, int to_x) {
     }
 }
 
+// A PC colour from an extended colour: 256-colour index `n`, or 24-bit
+// `rgb`; -1 when it is none of the PC's.
+int pc_from_256(int n) {
+    // tmux reports colours 8-15 in the 256-colour form.
+    if (n < 16) return kPcColour[n & 7] | (n & 8);
+    for (int c = 0; c < 16; c++)
+        if (kPcXterm256[c] == n) return c;
+    return -1;
+}
+int pc_from_rgb(uint32_t rgb) {
+    for (int c = 0; c < 16; c++)
+        if (kPcRgb[c] == rgb) return c;
+    return -1;
+}
+
+void set_extended(VtTerminal& vt, bool fg, int pc) {
+    if (pc < 0) {
+        vt.foreign_colours++;
+        pc = 7;
+    }
+    if (fg)
+        vt.fg = pc;
+    else
+        vt.bg = pc & 7;
+}
+
 void sgr(VtTerminal& vt, const std::vector<int>& params) {
     for (size_t i = 0; i < params.size(); i++) {
         const int p = params[i];
@@ -96,15 +123,18 @@ void sgr(VtTerminal& vt, const std::vector<int>& params) {
         } else if (p >= 90 && p <= 97) {
             vt.fg = kPcColour[p - 90] | 8;
         } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-            // tmux reports colours 8-15 in the 256-colour form.
-            const int n = params[i + 2];
-            const int pc = n < 16 ? kPcColour[n & 7] | (n & 8) : 7;
-            if (p == 38)
-                vt.fg = pc;
-            else
-                vt.bg = pc & 7;
+            set_extended(vt, p == 38, pc_from_256(params[i + 2]));
+            vt.colour_256++;
             i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+            const auto rgb = static_cast<uint32_t>(params[i + 2] << 16 | params[i + 3] << 8 |
+                                                   params[i + 4]);
+            set_extended(vt, p == 38, pc_from_rgb(rgb));
+            vt.colour_direct++;
+            i += 4;
         }
+        if ((p >= 30 && p <= 37) || (p >= 40 && p <= 47) || (p >= 90 && p <= 97))
+            vt.colour_params++;
     }
 }
 
@@ -112,10 +142,15 @@ void csi(VtTerminal& vt, std::string_view body, char final_byte) {
     const bool is_private = !body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '=');
     const std::vector<int> p = parse_params(body);
     const int n = std::max(p[0], 1);
+    // The cursor hidden and shown: SyncTERM and the other BBS clients of
+    // today know it, and the older ones skip a sequence they do not know.
+    const bool cursor = body == "?25" && (final_byte == 'l' || final_byte == 'h');
     const bool ansi_bbs =
-        !is_private && std::string_view("HfABCDJKm").find(final_byte) != std::string_view::npos;
+        cursor ||
+        (!is_private && std::string_view("HfABCDJKm").find(final_byte) != std::string_view::npos);
     if (vt.charset == Charset::kCp437 && !ansi_bbs)
         vt.not_ansi_bbs.push_back(std::string("CSI ") + std::string(body) + final_byte);
+    if (cursor) vt.cursor_shown = final_byte == 'h';
     if (is_private) return;
     if (final_byte != 'm') vt.pending_wrap = false;
     switch (final_byte) {

@@ -4,7 +4,8 @@
 // attributes, so a test can compare them with the screen that was rendered.
 //
 // It also notes what a careful renderer never sends: cells left in the
-// terminal's default colours, and in CP437 mode any sequence that an
+// terminal's default colours, colours of the 256-colour palette or 24-bit
+// ones that are none of the PC's, and in CP437 mode any sequence that an
 // ANSI-BBS client would not understand.
 #pragma once
 
@@ -28,9 +29,14 @@ struct VtTerminal {
     bool pending_wrap = false;
     int fg = -1, bg = -1;  ///< PC colours 0-15 / 0-7, -1: the terminal's default
     bool bold = false, blink = false;
+    bool cursor_shown = true;
     int bells = 0;
 
     int default_colour_cells = 0;           ///< cells that show a default colour
+    int foreign_colours = 0;                ///< 256-colour or 24-bit colours not the PC's
+    int colour_params = 0;                  ///< SGR colours set: 30-37, 40-47, 90-97
+    int colour_256 = 0;                     ///< ... as 38;5 or 48;5
+    int colour_direct = 0;                  ///< ... as 38;2 or 48;2
     std::vector<std::string> not_ansi_bbs;  ///< sequences CP437 mode must not use
     int scrolls = 0;                        ///< lines scrolled off the top
 

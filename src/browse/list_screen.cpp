@@ -9,7 +9,9 @@
 #include "browse/list_state.h"
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "door/session_log.h"
 #include "door/site_config.h"
+#include "door/time_limit.h"
 #include "ui/command.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
@@ -50,8 +52,12 @@ void draw_header() {
     con_clear();
     put_centered(2, "Dialboard");
     put_centered_glyphs(3, g_site.maker);
+    // The caller's name and time left, as the drop file gave them: the
+    // name as glyphs, whatever bytes it holds.
     if (g_directory.read_only)
-        put_centered_glyphs(5, g_site.caller);
+        put_centered_glyphs(5, site_caller_line(g_site, g_session_log.user,
+                                                time_limit_minutes_left(g_time_limit,
+                                                                        time_limit_now())));
     else
         put_centered(5, "Version with editor - For SysOp Use Only.");
     char total[48];

@@ -23,8 +23,9 @@ namespace {
 constexpr int kEscapeWaitTerminalMs = 100;
 constexpr int kEscapeWaitDoorMs = 300;
 
-// Leaves colours reset and the cursor under the screen when a signal ends us.
-constexpr std::string_view kSignalExitBytes = "\x1b[0m\x1b[25;1H\r\n";
+// Leaves colours reset and the cursor shown under the screen when a signal
+// ends us.
+constexpr std::string_view kSignalExitBytes = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 Console& con() {
     return g_console;
@@ -102,6 +103,18 @@ int pop_key() {
 
 void leave_terminal();
 
+// The colours the renderer sends, from what is known of the terminal now;
+// a change repaints the screen.
+void choose_colours() {
+    Console& c = con();
+    ColourHints hints = c.colour_hints;
+    hints.charset = c.renderer.charset;
+    const ColourMode mode = colours_choose(hints);
+    if (mode == c.renderer.colours) return;
+    c.renderer.colours = mode;
+    render_invalidate(c.renderer);
+}
+
 // Bytes from a telnet session: the caller's data, replies to send, and a
 // window size perhaps.
 void take_telnet_input(std::string_view bytes) {
@@ -119,6 +132,12 @@ void take_telnet_input(std::string_view bytes) {
         c.size_known = true;
         render_invalidate(c.renderer);
         if (!c.probing) con_flush();
+    }
+    if (!in.terminal_type.empty() && c.colour_hints.terminal.empty()) {
+        c.colour_hints.terminal = in.terminal_type;
+        const ColourMode was = c.renderer.colours;
+        choose_colours();
+        if (c.renderer.colours != was && !c.probing) con_flush();
     }
 }
 
@@ -140,6 +159,18 @@ bool con_start(const ConsoleOptions& options) {
         (options.charset == CharsetChoice::kAuto && c.term.out_tty && locale_is_utf8()))
         charset = Charset::kUtf8;
     c.renderer.charset = charset;
+    // Only a terminal of our own has its name in our environment; a
+    // caller's is told by telnet, if at all.
+    c.colour_hints.choice = options.colours;
+    if (c.term.out_tty) {
+        const char* term = std::getenv("TERM");
+        const char* colorterm = std::getenv("COLORTERM");
+        c.colour_hints.terminal = term ? term : "";
+        c.colour_hints.colorterm = colorterm ? colorterm : "";
+    }
+    choose_colours();
+    // No screen has a use for the cursor until a prompt shows it.
+    c.screen.cursor_shown = false;
     c.size_known = c.term.out_tty;
     c.renderer.line_feed_moves_down = c.term.raw && c.term.out_tty;
     c.decoder.cp437_input = charset == Charset::kCp437;
@@ -153,6 +184,9 @@ bool con_start(const ConsoleOptions& options) {
     // waiting a minute.
     if (const char* wait = std::getenv("DIALBOARD_WRITE_WAIT_MS"); wait && std::atoi(wait) > 0)
         c.term.write_wait_ms = std::atoi(wait);
+    // Nor this: lets a test see that a key ends the goodbye's wait.
+    if (const char* linger = std::getenv("DIALBOARD_LINGER_MS"); linger && std::atoi(linger) >= 0)
+        c.linger_ms = std::atoi(linger);
     // The telnet session takes commands out before the decoder, which then
     // sees a 255 as the data byte it is.
     if (options.telnet) {
@@ -192,14 +226,21 @@ void con_flush() {
 
 namespace {
 
-// Sends the last screen with colours reset and gives the terminal back.
-void leave_terminal() {
+// Sends the last screen as the program leaves it: the cursor shown where
+// the screen left it, colours reset.
+void send_last_screen() {
     Console& c = con();
+    c.screen.cursor_shown = true;
     con_flush();
     std::string bytes;
     render_reset_colours(c.renderer, bytes);
     send(bytes);
-    term_restore(c.term);
+}
+
+// Sends the last screen and gives the terminal back.
+void leave_terminal() {
+    send_last_screen();
+    term_restore(con().term);
 }
 
 }  // namespace
@@ -208,6 +249,7 @@ void con_exit(int status) {
     leave_terminal();
     finish(status, false);
 }
+
 
 void con_exit_with_message(int status, std::string_view message) {
     leave_terminal();
@@ -251,6 +293,14 @@ void con_write_glyphs(std::string_view text) {
 
 void con_bell() {
     con().screen.bells++;
+}
+
+void con_show_cursor(bool shown) {
+    con().screen.cursor_shown = shown;
+}
+
+bool con_cursor_shown() {
+    return con().screen.cursor_shown;
 }
 
 // ---- keys -----------------------------------------------------------------
@@ -466,6 +516,7 @@ void con_probe(bool naws_may_come) {
     const Charset charset = found.utf8 ? Charset::kUtf8 : Charset::kCp437;
     c.renderer.charset = charset;
     c.decoder.cp437_input = charset == Charset::kCp437;
+    choose_colours();
     if (found.cols > 0) {
         c.term.cols = found.cols;
         c.term.rows = found.rows;
@@ -483,6 +534,23 @@ void con_watch_input(int timeout_ms) {
         leave_terminal();
         finish(0, true);
     }
+}
+
+void con_exit_lingering(int status) {
+    Console& c = con();
+    if (c.term.out_tty || c.linger_ms <= 0) con_exit(status);
+    send_last_screen();
+    // A key typed from now on ends the wait (any byte of one), as does a
+    // hang-up; keys typed ahead before the screen went out do not.
+    c.input.clear();
+    c.ready.clear();
+    const int64_t until = term_now_ms() + c.linger_ms;
+    for (int64_t left; c.input.empty() && (left = until - term_now_ms()) > 0;) {
+        const long n = read_input(static_cast<int>(left));
+        if (n == kReadEnd) break;  // a signal (the time limit's alarm) waits on
+    }
+    term_restore(c.term);
+    finish(status, false);
 }
 
 int con_wait_key() {

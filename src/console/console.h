@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/ansi.h"
+#include "console/colours.h"
 #include "console/keys.h"
 #include "console/probe.h"
 #include "console/render.h"
@@ -30,6 +31,9 @@ inline constexpr int kIdleDoorSeconds = 5 * 60;
 inline constexpr int kIdleAnswerSeconds = 60;
 /// The notice an idle caller gets on row 25.
 inline constexpr std::string_view kIdleNotice = "Are you still there? Press any key.";
+/// How long a caller's last screen stays up, unless a key is pressed,
+/// before con_exit_lingering drops the line.
+inline constexpr int kLingerMs = 3000;
 
 struct ConsoleOptions {
     int in_fd = 0;
@@ -38,6 +42,10 @@ struct ConsoleOptions {
     /// else (a caller's socket, a BBS's pipe) the caller's terminal is asked
     /// (con_probe), and one that does not answer gets CP437.
     CharsetChoice charset = CharsetChoice::kAuto;
+    /// How the PC's colours are sent (see console/colours.h): on a terminal
+    /// of our own TERM and COLORTERM tell, on a caller's link telnet's
+    /// terminal type and the character set the probe found.
+    ColoursChoice colours = ColoursChoice::kAuto;
     /// Where con_exit_with_message writes its message.
     int err_fd = 2;
     /// Called last as the program ends, the terminal already given back;
@@ -68,6 +76,8 @@ struct Console {
     /// the commands out of a door's input; no session on a terminal.
     TelnetLink telnet;
     Terminal term;
+    ColourHints colour_hints;      ///< what decides renderer.colours, the charset aside
+    int linger_ms = kLingerMs;     ///< see con_exit_lingering
     int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
     void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
 
@@ -102,6 +112,13 @@ bool con_start(const ConsoleOptions& options);
 /// error, where it stays above the shell prompt.
 [[noreturn]] void con_exit_with_message(int status, std::string_view message);
 
+/// Ends the program as con_exit does; but on a caller's socket or pipe (not
+/// a terminal of our own) the last screen goes out whole first, cursor and
+/// colours as at the end, and stays up for g_console.linger_ms (kLingerMs),
+/// or until a key, a hang-up or a signal, before the line drops: a client
+/// that closes its window at the drop would otherwise never show it.
+[[noreturn]] void con_exit_lingering(int status);
+
 /// Asks the caller's terminal, with cursor-position reports, whether it
 /// takes UTF-8 and, unless known already, its size; sets the output's
 /// character set (CP437 when nothing answers) and the size found. Waits at
@@ -122,6 +139,13 @@ void con_set_color(int c);        ///< foreground and blink from `c`, background
 void con_clear();                 ///< every cell blank in the current attribute; cursor to (1,1)
 void con_clear_eol();             ///< blanks from the cursor to column 80; the cursor stays
 void con_goto(int col, int row);  ///< ignored when outside the screen
+
+/// Shows or hides the terminal's cursor. It is hidden from the start, as
+/// most screens have no use for it; the line editor shows it while it
+/// reads, and the end of the program shows it again.
+void con_show_cursor(bool shown);
+/// True while the cursor is shown.
+bool con_cursor_shown();
 
 /// Writes at the cursor in the current attribute; 10, 13, 8 and 7 act as
 /// line feed, carriage return, backspace and bell.

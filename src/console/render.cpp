@@ -95,64 +95,86 @@ Cell canonical(const Cell& c) {
     return c;
 }
 
-// The parameters of the SGR that takes the terminal from attribute `p`
-// (-1: unknown) to `a`; returns how many were put in `params`.
-int sgr_params(Charset cs, int p, int a, int params[6]) {
+// An SGR's parameters: at most a reset, two 24-bit colours and blink.
+struct SgrParams {
+    int v[12];
     int n = 0;
-    if (a == p) return 0;
+    void add(int p) { v[n++] = p; }
+};
+
+// One colour of UTF-8 mode: the foreground (`fg`, 0-15) or the background
+// (0-7) as the mode spells it.
+void add_colour(ColourMode mode, bool fg, int pc, SgrParams& p) {
+    switch (mode) {
+        case ColourMode::kSixteen:
+            p.add((fg ? 30 : 40) + kPcAnsiColour[pc & 7] + ((pc & 8) ? 60 : 0));
+            return;
+        case ColourMode::k256:
+            p.add(fg ? 38 : 48);
+            p.add(5);
+            p.add(kPcXterm256[pc]);
+            return;
+        case ColourMode::kDirect:
+            p.add(fg ? 38 : 48);
+            p.add(2);
+            p.add(static_cast<int>(kPcRgb[pc] >> 16));
+            p.add(static_cast<int>(kPcRgb[pc] >> 8 & 0xFF));
+            p.add(static_cast<int>(kPcRgb[pc] & 0xFF));
+            return;
+    }
+}
+
+// The parameters of the SGR that takes the terminal from attribute `p`
+// (-1: unknown) to `a`.
+SgrParams sgr_params(const Renderer& r, int p, int a) {
+    SgrParams out;
+    if (a == p) return out;
+    if (r.charset == Charset::kUtf8) {
+        const bool all = p < 0;
+        if (all) out.add(0);
+        if (all || fg_of(a) != fg_of(p)) add_colour(r.colours, true, fg_of(a), out);
+        if (all || bg_of(a) != bg_of(p)) add_colour(r.colours, false, bg_of(a), out);
+        if (all ? blink_of(a) : blink_of(a) != blink_of(p)) out.add(blink_of(a) ? 5 : 25);
+        return out;
+    }
     const int fg_base = 30 + kPcAnsiColour[fg_of(a) & 7];
     const int bg = 40 + kPcAnsiColour[bg_of(a)];
-    if (cs == Charset::kUtf8) {
-        const int fg = (fg_of(a) & 8) ? fg_base + 60 : fg_base;
-        if (p < 0) {
-            params[n++] = 0;
-            params[n++] = fg;
-            params[n++] = bg;
-            if (blink_of(a)) params[n++] = 5;
-        } else {
-            if (fg_of(a) != fg_of(p)) params[n++] = fg;
-            if (bg_of(a) != bg_of(p)) params[n++] = bg;
-            if (blink_of(a) != blink_of(p)) params[n++] = blink_of(a) ? 5 : 25;
-        }
-        return n;
-    }
     // ANSI-BBS clients know no 22 or 25: turning bold or blink off takes a
     // reset, after which everything is set again.
     const bool reset =
         p < 0 || ((fg_of(p) & 8) && !(fg_of(a) & 8)) || (blink_of(p) && !blink_of(a));
     if (reset) {
-        params[n++] = 0;
-        if (fg_of(a) & 8) params[n++] = 1;
-        if (blink_of(a)) params[n++] = 5;
-        params[n++] = fg_base;
-        params[n++] = bg;
+        out.add(0);
+        if (fg_of(a) & 8) out.add(1);
+        if (blink_of(a)) out.add(5);
+        out.add(fg_base);
+        out.add(bg);
     } else {
-        if ((fg_of(a) & 8) && !(fg_of(p) & 8)) params[n++] = 1;
-        if (blink_of(a) && !blink_of(p)) params[n++] = 5;
-        if ((fg_of(a) & 7) != (fg_of(p) & 7)) params[n++] = fg_base;
-        if (bg_of(a) != bg_of(p)) params[n++] = bg;
+        if ((fg_of(a) & 8) && !(fg_of(p) & 8)) out.add(1);
+        if (blink_of(a) && !blink_of(p)) out.add(5);
+        if ((fg_of(a) & 7) != (fg_of(p) & 7)) out.add(fg_base);
+        if (bg_of(a) != bg_of(p)) out.add(bg);
     }
-    return n;
+    return out;
 }
 
-std::string sgr_bytes(Charset cs, int p, int a) {
-    int params[6];
-    const int n = sgr_params(cs, p, a, params);
-    if (n == 0) return "";
+std::string sgr_bytes(const Renderer& r, int p, int a) {
+    const SgrParams params = sgr_params(r, p, a);
+    if (params.n == 0) return "";
     std::string s = "\x1b[";
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < params.n; i++) {
         if (i > 0) s += ';';
-        append_number(s, params[i]);
+        append_number(s, params.v[i]);
     }
     return s + 'm';
 }
 
-size_t sgr_length(Charset cs, int p, int a) {
-    int params[6];
-    const int n = sgr_params(cs, p, a, params);
-    if (n == 0) return 0;
-    size_t len = 2 + static_cast<size_t>(n);  // ESC [, separators and the final m
-    for (int i = 0; i < n; i++) len += params[i] >= 10 ? (params[i] >= 100 ? 3 : 2) : 1;
+size_t sgr_length(const Renderer& r, int p, int a) {
+    const SgrParams params = sgr_params(r, p, a);
+    if (params.n == 0) return 0;
+    size_t len = 2 + static_cast<size_t>(params.n);  // ESC [, separators and the final m
+    for (int i = 0; i < params.n; i++)
+        len += params.v[i] >= 10 ? (params.v[i] >= 100 ? 3 : 2) : 1;
     return len;
 }
 
@@ -184,7 +206,7 @@ struct Frame {
     // ---- attributes ------------------------------------------------------
 
     void set_attr(int a) {
-        out += sgr_bytes(r.charset, r.sgr, a);
+        out += sgr_bytes(r, r.sgr, a);
         r.sgr = a;
     }
 
@@ -295,7 +317,7 @@ struct Frame {
                 const int n = drawings(row[x], prev[i].attr, next, options);
                 for (int o = 0; o < n; o++) {
                     const size_t cost = prev[i].cost +
-                                        sgr_length(r.charset, prev[i].attr, options[o].attr) +
+                                        sgr_length(r, prev[i].attr, options[o].attr) +
                                         glyph_size(options[o].ch);
                     auto same = std::find_if(cur.begin(), cur.end(), [&](const State& st) {
                         return st.attr == options[o].attr;
@@ -416,14 +438,26 @@ void render_invalidate(Renderer& r) {
     r.front_valid = false;
     r.cx = r.cy = -1;
     r.sgr = -1;
+    r.cursor_shown = -1;
 }
 
 void render_frame(Renderer& r, Screen& screen, std::string& out) {
     Frame f{r, out};
+    // Hidden before the drawing, so that it never flickers across the screen.
+    if (!screen.cursor_shown && r.cursor_shown != 0) {
+        out += "\x1b[?25l";
+        r.cursor_shown = 0;
+    }
     f.maybe_clear(screen);
     for (int y = r.top; y < kScreenRows; y++) f.draw_row(screen.cells[y], y);
-    // A cursor on a row the terminal lacks stands on its first row.
-    f.move_to(screen.x, std::max(screen.y, r.top));
+    if (screen.cursor_shown) {
+        // A cursor on a row the terminal lacks stands on its first row.
+        f.move_to(screen.x, std::max(screen.y, r.top));
+        if (r.cursor_shown != 1) {
+            out += "\x1b[?25h";
+            r.cursor_shown = 1;
+        }
+    }
     out.append(static_cast<size_t>(std::min(screen.bells, 3)), '\a');
     screen.bells = 0;
 }

@@ -28,6 +28,7 @@ struct Screen {
     int x = 0;                       ///< cursor column, 0-79
     int y = 0;                       ///< cursor row, 0-24
     int bells = 0;                   ///< bells rung and not yet sent to the terminal
+    bool cursor_shown = true;        ///< false: the terminal hides its cursor
     ScrolledRow scrolled = nullptr;  ///< none on the console's own screen
     void* scrolled_context = nullptr;
 };

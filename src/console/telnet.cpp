@@ -32,13 +32,14 @@ struct TelnetSession {
 namespace {
 
 // What we agree to when the client asks: we echo and suppress go-ahead,
-// binary either way, and we want its window size. Everything else, MCCP
-// compression among it, is refused.
+// binary either way, and we want its window size and terminal type.
+// Everything else, MCCP compression among it, is refused.
 constexpr telnet_telopt_t kServerOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -55,6 +56,16 @@ void take_window_size(TelnetInput& in, const telnet_event_t& ev) {
     }
 }
 
+// The first name the client gives is kept: asked again, a client names
+// the next of its types, and the first is its best.
+void take_terminal_type(TelnetInput& in, const telnet_event_t& ev) {
+    if (ev.ttype.cmd != TELNET_TTYPE_IS || !ev.ttype.name) return;
+    std::string name;
+    for (const char* p = ev.ttype.name; *p && name.size() < kTerminalTypeMax; p++)
+        if (*p > ' ' && *p < 0x7F) name += *p;
+    if (!name.empty()) in.terminal_type = name;
+}
+
 // True for the warning that the library's subnegotiation buffer is full (or
 // could not grow): it then goes back to data, and the rest of the
 // subnegotiation would come out as keys. The function that warns says so:
@@ -63,7 +74,7 @@ bool subnegotiation_cut_short(const telnet_event_t::error_t& e) {
     return e.func && std::strcmp(e.func, "_buffer_byte") == 0;
 }
 
-void on_event(telnet_t*, telnet_event_t* ev, void* user) {
+void on_event(telnet_t* telnet, telnet_event_t* ev, void* user) {
     auto* s = static_cast<TelnetSession*>(user);
     switch (ev->type) {
         case TELNET_EV_DATA:
@@ -88,6 +99,14 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
             break;
         case TELNET_EV_SUBNEGOTIATION:
             if (s->input && s->role == TelnetRole::kServer) take_window_size(*s->input, *ev);
+            break;
+        case TELNET_EV_WILL:
+            // The client will tell its terminal type: ask for it.
+            if (s->role == TelnetRole::kServer && ev->neg.telopt == TELNET_TELOPT_TTYPE)
+                telnet_ttype_send(telnet);
+            break;
+        case TELNET_EV_TTYPE:
+            if (s->input && s->role == TelnetRole::kServer) take_terminal_type(*s->input, *ev);
             break;
         default: break;
     }
@@ -144,6 +163,7 @@ std::string telnet_open(TelnetLink& link, TelnetRole role) {
     telnet_negotiate(s.telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(s.telnet, TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(s.telnet, TELNET_DO, TELNET_TELOPT_NAWS);
+    telnet_negotiate(s.telnet, TELNET_DO, TELNET_TELOPT_TTYPE);
     s.sent = nullptr;
     return out;
 }

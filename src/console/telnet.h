@@ -3,7 +3,8 @@
 // Server: the program is served straight from a socket (inetd, systemd,
 // socat) or handed a BBS's telnet socket. It offers to echo and to suppress
 // go-ahead, so that a client leaves line mode by itself; asks for binary
-// both ways, so that CP437 passes whole; and asks for the window's size.
+// both ways, so that CP437 passes whole; and asks for the window's size and
+// the terminal's type (its name, which tells the colours it takes).
 // Whatever else the peer asks for or offers is refused.
 //
 // Door: a BBS runs the program on its standard input and output and has
@@ -45,7 +46,13 @@ struct TelnetInput {
     bool resized = false;
     int cols = 0, rows = 0;  ///< the window's size, when resized
     bool broken = false;     ///< the peer broke the protocol beyond repair
+    /// The terminal type the client named (printable ASCII, at most
+    /// kTerminalTypeMax characters), when it named one; "" otherwise.
+    std::string terminal_type;
 };
+
+/// The longest terminal type kept; a longer one is cut.
+inline constexpr size_t kTerminalTypeMax = 40;
 
 /// Starts telnet on `link` in `role`; returns the opening offers to send
 /// (none for a door).

@@ -14,7 +14,8 @@ namespace {
 
 constexpr char IAC = '\xff', WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa',
                SE = '\xf0';
-constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, COMPRESS2 = 86;
+constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34, COMPRESS2 = 86;
+constexpr char IS = 0, SEND = 1;
 
 constexpr TelnetRole kRoles[] = {TelnetRole::kServer, TelnetRole::kDoor};
 
@@ -52,8 +53,8 @@ std::string data_of(TelnetLink& link, const std::string& wire, size_t piece) {
 TEST(Telnet, OffersWhatTakesAClientOutOfLineMode) {
     TelnetLink link;
     const std::string offers = telnet_open(link, TelnetRole::kServer);
-    for (const std::string& c :
-         {cmd(WILL, ECHO), cmd(WILL, SGA), cmd(WILL, BINARY), cmd(DO, BINARY), cmd(DO, NAWS)})
+    for (const std::string& c : {cmd(WILL, ECHO), cmd(WILL, SGA), cmd(WILL, BINARY),
+                                 cmd(DO, BINARY), cmd(DO, NAWS), cmd(DO, TTYPE)})
         EXPECT_NE(offers.find(c), std::string::npos);
     // The client's agreement is taken without a second round of answers.
     const TelnetInput in =
@@ -121,14 +122,40 @@ TEST(Telnet, TakesTheWindowSize) {
     EXPECT_FALSE(telnet_receive(link, naws(0, 0)).resized);
 }
 
+// The client's terminal type is asked for once it will tell it, and its
+// first name kept: printable ASCII, cut to kTerminalTypeMax.
+TEST(Telnet, AsksTheTerminalType) {
+    auto is = [](const std::string& name) {
+        return std::string{IAC, SB, TTYPE, IS} + name + IAC + SE;
+    };
+    TelnetLink link;
+    telnet_open(link, TelnetRole::kServer);
+    EXPECT_EQ(telnet_receive(link, cmd(WILL, TTYPE)).reply, (std::string{IAC, SB, TTYPE, SEND, IAC, SE}));
+    const TelnetInput in = telnet_receive(link, is("XTERM-256COLOR") + "k");
+    EXPECT_EQ(in.terminal_type, "XTERM-256COLOR");
+    EXPECT_EQ(in.data, "k");
+    EXPECT_EQ(telnet_receive(link, is("x\x1b[2J\ty")).terminal_type, "x[2Jy");
+    EXPECT_EQ(telnet_receive(link, is(std::string(100, 'a'))).terminal_type,
+              std::string(kTerminalTypeMax, 'a'));
+    EXPECT_EQ(telnet_receive(link, is("")).terminal_type, "");
+
+    // A door's BBS asked already: nothing is asked, nothing taken.
+    TelnetLink door;
+    telnet_open(door, TelnetRole::kDoor);
+    EXPECT_EQ(telnet_receive(door, cmd(WILL, TTYPE)).reply, "");
+    EXPECT_EQ(telnet_receive(door, is("XTERM")).terminal_type, "");
+}
+
 TEST(Telnet, RefusesWhatItDoesNotSpeakAndDoublesDataIacs) {
     TelnetLink link;
     telnet_open(link, TelnetRole::kServer);
-    for (const char option : {TTYPE, COMPRESS2}) {
+    for (const char option : {LINEMODE, COMPRESS2}) {
         SCOPED_TRACE(static_cast<int>(option));
         EXPECT_EQ(telnet_receive(link, cmd(DO, option)).reply, cmd(WONT, option));
         EXPECT_EQ(telnet_receive(link, cmd(WILL, option)).reply, cmd(DONT, option));
     }
+    // We name no terminal type of our own.
+    EXPECT_EQ(telnet_receive(link, cmd(DO, TTYPE)).reply, cmd(WONT, TTYPE));
     EXPECT_EQ(telnet_wrap(link,
                           "a\xff\xff"
                           "b"),

@@ -98,6 +98,38 @@ int on_value(void* user, const char* section, const char* name, const char* valu
 
 }  // namespace
 
+namespace {
+
+// `text` with each `placeholder` replaced by `value`.
+std::string put_in(std::string text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+}  // namespace
+
+std::string site_caller_line(const SiteTexts& texts, const std::string& name, int minutes) {
+    std::string line = texts.caller;
+    if (line.empty()) {
+        if (!name.empty() && minutes >= 0)
+            line = "Welcome, {name} - {minutes} - Read Only.";
+        else if (!name.empty())
+            line = "Welcome, {name} - Read Only.";
+        else if (minutes >= 0)
+            line = "{minutes} - Read Only.";
+        else
+            line = kCallerLine;
+        line = put_in(line, "{minutes}",
+                      std::to_string(minutes) + (minutes == 1 ? " minute left" : " minutes left"));
+    }
+    // Minutes first: a name that holds "{minutes}" stays as it is.
+    line = put_in(line, "{minutes}", minutes >= 0 ? std::to_string(minutes) : "unlimited");
+    line = put_in(line, "{name}", name.empty() ? "caller" : name);
+    return line.substr(0, kCallerLineMax);
+}
+
 SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     SiteConfigResult result;
     // Through the data-file guard: a FIFO or a device at the name must not

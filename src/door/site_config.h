@@ -7,7 +7,9 @@
 //            together: a name without a phone shows no number, a phone
 //            without a name is an error
 //   maker  = the maker's line on the list ("... for NAME" by default)
-//   caller = the line callers see on the list in place of the editor's
+//   caller = the line callers see on the list in place of the editor's;
+//            {name} stands for the caller's name and {minutes} for the
+//            minutes left, from the drop file
 //   thanks = the goodbye screen's thank-you line
 //   baud   = the goodbye screen's line under the telephone number
 //
@@ -25,12 +27,17 @@ struct SiteTexts {
     std::string maker = "Written by the Dialboard team for Quillhaven BBS";
     std::string bbs_name;  ///< "": Quillhaven BBS, as each screen has always put it
     std::string phone = "(614) 555-0182";
-    std::string caller = "Version for callers - Read Only.";
+    std::string caller;  ///< "": the line site_caller_line makes of what the drop file gives
     std::string thanks = "Thank you for using Dialboard v1.0";  ///< the goodbye's first line
     std::string baud = "1200-14400 baud support with v.32";     ///< the goodbye's last line
     /// [categories]: other words for option labels, by lower-case word.
     std::map<std::string, std::string> category_words;
 };
+
+/// The caller's line, when no `caller` is set and the drop file tells nothing.
+inline constexpr const char* kCallerLine = "Version for callers - Read Only.";
+/// The longest caller's line: longer is cut.
+inline constexpr size_t kCallerLineMax = 78;
 
 /// The texts of this install, as the screens show them.
 inline SiteTexts g_site;
@@ -41,6 +48,13 @@ struct SiteConfigResult {
     int line = 0;       ///< N, 0 when the fault is the whole file's
     std::string why;    ///< why alone
 };
+
+/// The caller's line on the list (CP437): texts.caller with {name} and
+/// {minutes} put in, the caller's `name` (CP437, "caller" when "") and the
+/// whole `minutes` left ("unlimited" when -1); without a `caller` text,
+/// "Welcome, NAME - N minutes left - Read Only." or as much of it as is
+/// known, kCallerLine when nothing is. Cut at kCallerLineMax characters.
+std::string site_caller_line(const SiteTexts& texts, const std::string& name, int minutes);
 
 /// Reads `path` into `texts`, keys it leaves unset keeping their values.
 /// A file that does not exist is no error; an unknown key, a bad line or a

@@ -50,6 +50,42 @@ TEST(SiteConfig, ValuesAreUtf8AndUnquoted) {
     EXPECT_EQ(texts.caller, "\"half quoted");
 }
 
+// The caller's line: the site's text with the caller's name and minutes put
+// in, or the program's own, as much of it as the drop file tells.
+TEST(SiteConfig, CallersLineTakesTheNameAndMinutes) {
+    struct Row {
+        const char* note;
+        const char* caller;  // the site's text
+        const char* name;
+        int minutes;
+        std::string want;
+    } rows[] = {
+        {"default, both known", "", "jcall", 42, "Welcome, jcall - 42 minutes left - Read Only."},
+        {"default, one minute", "", "jcall", 1, "Welcome, jcall - 1 minute left - Read Only."},
+        {"default, name only", "", "jcall", -1, "Welcome, jcall - Read Only."},
+        {"default, minutes only", "", "", 9, "9 minutes left - Read Only."},
+        {"default, nothing known", "", "", -1, "Version for callers - Read Only."},
+        {"site's text, placeholders twice", "{name}! {name}, {minutes} min", "Sam", 5,
+         "Sam! Sam, 5 min"},
+        {"site's text, nothing known", "Hi {name}, {minutes} minutes", "", -1,
+         "Hi caller, unlimited minutes"},
+        {"a name holding a placeholder stays as it is", "{name} {minutes}", "{minutes}", 3,
+         "{minutes} 3"},
+        {"site's text without placeholders", "Read only", "Sam", 5, "Read only"},
+    };
+    const std::string long_name(100, 'n');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        SiteTexts texts;
+        texts.caller = row.caller;
+        EXPECT_EQ(site_caller_line(texts, row.name, row.minutes), row.want);
+    }
+    SiteTexts texts;
+    texts.caller = "Hello {name}";
+    EXPECT_EQ(site_caller_line(texts, long_name, 1), "Hello " + std::string(72, 'n'))
+        << "cut at 78 characters";
+}
+
 // The sample's commented file names each key with its default: with every
 // key uncommented it reads as the defaults.
 TEST(SiteConfig, SampleNamesEveryKeyWithItsDefault) {
@@ -66,7 +102,7 @@ TEST(SiteConfig, SampleNamesEveryKeyWithItsDefault) {
     EXPECT_EQ(texts.bbs_name, "Quillhaven BBS");
     EXPECT_EQ(texts.phone, defaults.phone);
     EXPECT_EQ(texts.maker, defaults.maker);
-    EXPECT_EQ(texts.caller, defaults.caller);
+    EXPECT_EQ(site_caller_line(texts, "jcall", 30), site_caller_line(defaults, "jcall", 30));
     EXPECT_EQ(texts.thanks, defaults.thanks);
     EXPECT_EQ(texts.baud, defaults.baud);
 }

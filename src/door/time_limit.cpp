@@ -1,6 +1,7 @@
 #include "door/time_limit.h"
 
 #include <chrono>
+#include <cmath>
 
 void time_limit_start(TimeLimit& t, double now) {
     t.active = true;
@@ -16,6 +17,12 @@ TimeAction time_limit_check(TimeLimit& t, double now) {
         return TimeAction::kWarn;
     }
     return TimeAction::kNone;
+}
+
+int time_limit_minutes_left(const TimeLimit& t, double now) {
+    if (!t.active) return -1;
+    const double left = std::ceil((t.ends_at - now) / t.minute);
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 double time_limit_now() {

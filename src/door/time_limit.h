@@ -23,5 +23,9 @@ void time_limit_start(TimeLimit& t, double now);
 /// then the end. Marks the warning as given.
 TimeAction time_limit_check(TimeLimit& t, double now);
 
+/// The caller's whole minutes left at `now`, a minute begun counting as
+/// one (so the warning's last minute shows as 1); -1 when no limit runs.
+int time_limit_minutes_left(const TimeLimit& t, double now);
+
 /// Seconds on the steady clock.
 double time_limit_now();

@@ -80,6 +80,28 @@ std::optional<std::string> ask(int row, const char* prompt, int max) {
     return typed;
 }
 
+// "host:port" (or "[v6 address]:port") as its two parts; false for an
+// address without a port of 1-65535 after its last colon, or a bare IPv6
+// address, whose colons are its own.
+bool split_host_port(const std::string& address, std::string& host, std::string& port) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return false;
+    const std::string digits = address.substr(colon + 1);
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long number = std::stol(digits);
+    if (number < 1 || number > 65535) return false;
+    std::string before = address.substr(0, colon);
+    if (before.front() == '[' && before.back() == ']')
+        before = before.substr(1, before.size() - 2);
+    else if (before.find(':') != std::string::npos)
+        return false;
+    if (before.empty()) return false;
+    host = before;
+    port = std::to_string(number);
+    return true;
+}
+
 bool same_record(const BbsRecord& a, const BbsRecord& b) {
     uint8_t x[kRecordSize], y[kRecordSize];
     record_encode(a, x);
@@ -93,10 +115,18 @@ bool write_advertisement(int record) {
     if (record < 0 || record >= directory_count()) return false;
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
     clear_prompt_rows();
-    const std::optional<std::string> address = ask(22, "Address:  ", 60);
+    std::optional<std::string> address = ask(22, "Address:  ", 60);
     if (!address || address->empty()) return false;
-    const std::optional<std::string> port = ask(23, "Port:  ", 5);
-    if (!port) return false;
+    // An address typed with its port, as a telnet client takes it, needs
+    // no question for the port.
+    std::optional<std::string> port;
+    if (std::string host, given; split_host_port(*address, host, given)) {
+        address = host;
+        port = given;
+    } else {
+        port = ask(23, "Port:  ", 6);
+        if (!port) return false;
+    }
     const std::optional<std::string> about = ask(24, "Description:  ", 60);
     if (!about) return false;
     std::map<std::string, std::string> fields = {

@@ -33,6 +33,8 @@ std::string style_sheet() {
         "body{background:#000;color:#aaa;font-family:monospace;margin:1em 2em}\n"
         "h1,h2{font-weight:normal;color:#ffff55}\n"
         "h2{margin:0 0 .3em}\n"
+        ".index{margin:0 0 2.5em;padding:0;list-style:none;columns:20em}\n"
+        ".index a{color:#55ffff}\n"
         ".board{margin:0 0 2.5em}\n"
         ".categories{margin:0 0 .6em;padding:0;list-style:none;color:#55ffff}\n"
         ".categories li{display:inline;margin-right:1.5em}\n"
@@ -202,7 +204,7 @@ bool html_export_advertisement(const std::string& file, std::string& out) {
     return true;
 }
 
-std::string html_export_page(std::string& out) {
+std::string html_export_page(std::string& out, const std::string& bbs_name) {
     Directory directory;
     const DirectoryLoad load = directory_read("init", directory);
     if (load.status == LoadStatus::kMissing)
@@ -214,17 +216,29 @@ std::string html_export_page(std::string& out) {
     if (!places.problem.empty()) return places.problem;
     const Categories options = categories_load();
 
+    // The BBS's own name, as its callers know it.
+    const std::string title =
+        bbs_name.empty() ? "Dialboard - BBS directory" : html_export_glyphs(bbs_name);
+    const std::string heading = bbs_name.empty() ? "Dialboard" : html_export_glyphs(bbs_name);
     out +=
         "<!DOCTYPE html>\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         "style-src 'unsafe-inline'\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Dialboard - BBS directory</title>\n<style>\n" +
-        style_sheet() + "</style>\n</head>\n<body>\n<h1>Dialboard</h1>\n";
+        "<title>" +
+        title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n<h1>" +
+        heading + "</h1>\n";
     const int count = static_cast<int>(directory.records.size());
     out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
            "</p>\n";
+    if (count > 0) {
+        out += "<nav>\n<ul class=\"index\">\n";
+        for (int i = 0; i < count; i++)
+            out += "<li><a href=\"#board-" + std::to_string(i) + "\">" +
+                   html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
+        out += "</ul>\n</nav>\n";
+    }
     for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
     out += "</body>\n</html>\n";
     return "";

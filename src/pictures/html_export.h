@@ -9,10 +9,12 @@
 #include "pictures/canvas.h"
 
 /// The page for the directory in the current folder (init, select.0,
-/// select.1, the advertisements), appended to `out`. Returns "" or the one
-/// line saying why there is no page (init does not open); a damaged init
-/// gives the records it holds, missing page files no categories.
-std::string html_export_page(std::string& out);
+/// select.1, the advertisements), appended to `out`: titled and headed
+/// with `bbs_name` (CP437; "Dialboard" when empty), then an index of the
+/// boards that links to each. Returns "" or the one line saying why there
+/// is no page (init does not open); a damaged init gives the records it
+/// holds, missing page files no categories.
+std::string html_export_page(std::string& out, const std::string& bbs_name = "");
 
 /// The advertisement `file` drawn as advertisement_canvas draws it, as the
 /// page's <pre class="advertisement"> block, appended to `out`: the same

@@ -47,8 +47,11 @@ TEST(HtmlExport, BoardsInOrderWithCategoriesAndEscapedNames) {
     EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
     position(page, "<meta charset=\"utf-8\">");
     // Self-contained: nothing to run, nothing fetched.
-    for (const char* absent : {"<script", "src=", "href=", "url(", "@import", "http:", "https:"})
+    for (const char* absent : {"<script", "src=", "url(", "@import", "http:", "https:"})
         EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    // Links only within the page: the index's to each board.
+    for (size_t at = page.find("href="); at != std::string::npos; at = page.find("href=", at + 1))
+        EXPECT_EQ(page.compare(at, 7, "href=\"#"), 0) << page.substr(at, 30);
     position(page, "default-src 'none'");
     // No byte from a file reaches the page as markup or as a control.
     EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -74,6 +77,37 @@ TEST(HtmlExport, BoardsInOrderWithCategoriesAndEscapedNames) {
     EXPECT_NE(plain.find("<p class=\"no-advertisement\">No advertisement.</p>"), std::string::npos);
     EXPECT_EQ(advertisement_after(page, first), "\nHello\n");
     EXPECT_EQ(advertisement_after(page, third), "\nThere\n");
+}
+
+// The page is the BBS's: titled and headed with its name, then an index
+// that links to every board, in the list's order, before the boards.
+TEST(HtmlExport, TitledWithTheBbsNameAndOpensWithAnIndex) {
+    ScratchDir dir;
+    dir.write("init", init_count_bytes(3) + init_record_bytes("Alpha & Co", 1, 0) +
+                          init_record_bytes("<i>Beta", 0, 0) + init_record_bytes("Gamma", 2, 4));
+    std::string page;
+    ASSERT_EQ(html_export_page(page, "Harbor <Lights> \x84"), "");
+    position(page, "<title>Harbor &lt;Lights&gt; ä</title>");
+    position(page, "<h1>Harbor &lt;Lights&gt; ä</h1>");
+    const size_t index = position(page, "<ul class=\"index\">");
+    size_t at = index;
+    const char* const names[] = {"Alpha &amp; Co", "&lt;i&gt;Beta", "Gamma"};
+    for (int i = 0; i < 3; i++) {
+        const std::string link = "<li><a href=\"#board-" + std::to_string(i) + "\">" + names[i] + "</a></li>";
+        const size_t next = position(page, link);
+        EXPECT_LT(at, next);
+        at = next;
+        position(page, "<section class=\"board\" id=\"board-" + std::to_string(i) + "\">");
+    }
+    EXPECT_LT(at, page.find("<section"));
+
+    // Without a name, the program's own; with no boards, no index.
+    dir.write("init", init_count_bytes(0));
+    page.clear();
+    ASSERT_EQ(html_export_page(page), "");
+    position(page, "<title>Dialboard - BBS directory</title>");
+    position(page, "<h1>Dialboard</h1>");
+    EXPECT_EQ(page.find("class=\"index\""), std::string::npos);
 }
 
 TEST(HtmlExport, AdvertisementInPcColoursWithBlink) {

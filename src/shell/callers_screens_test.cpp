@@ -5,7 +5,9 @@
 
 #include "browse/list_screen.h"
 #include "directory/advertisement.h"
+#include "door/session_log.h"
 #include "door/site_config.h"
+#include "door/time_limit.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
 #include "ui/draw.h"
@@ -45,6 +47,22 @@ TEST(CallersScreens, TheListShowsTheCallersLineAndNoEditingLine) {
     EXPECT_TRUE(centered_on(5, "Callers welcome"));
     EXPECT_EQ(con_row_text(25), std::string(80, ' '));
     EXPECT_TRUE(centered_on(24, "Press S to select categories, or ESC to exit the program."));
+}
+
+// A door's caller sees their name (as glyphs) and minutes left on row 5;
+// the SysOp's copy keeps its own line.
+TEST(CallersScreens, TheCallersLineNamesTheCallerAndTheMinutesLeft) {
+    for (const bool read_only : {true, false}) {
+        Site site(3, read_only);
+        g_session_log.user = "Jane\x07";
+        g_time_limit.minutes = 30;
+        time_limit_start(g_time_limit, time_limit_now());
+        push_keys(" ");
+        run_until_exit(main_loop);
+        EXPECT_TRUE(centered_on(5, read_only ? "Welcome, Jane\x07 - 30 minutes left - Read Only."
+                                             : "Version with editor - For SysOp Use Only."));
+        EXPECT_EQ(bells_rung(), 0);
+    }
 }
 
 TEST(CallersScreens, AddEditAndDeleteDoNothing) {
@@ -134,6 +152,38 @@ TEST(CallersScreens, WWritesAMissingAdvertisementOnTheSysopsCopyOnly) {
         EXPECT_EQ(info.contact, (std::map<std::string, std::string>{{"address", "bbs.example.org"},
                                                                     {"comment", "Doors, files"},
                                                                     {"port", "2323"},
+                                                                    {"type", "Telnet"}}));
+    }
+}
+
+// An address typed with its port (host:port, [v6]:port) needs no question
+// for the port; one without, or with no port that can be, is asked it.
+// Ports of five digits fit the question.
+TEST(CallersScreens, WTakesAnAddressWithItsPort) {
+    struct Case {
+        const char* keys;
+        const char* address;
+        const char* port;
+    } cases[] = {
+        {"Wbbs.example.org:2323\rDoors\rx", "bbs.example.org", "2323"},
+        {"W[2001:db8::7]:23\rDoors\rx", "2001:db8::7", "23"},
+        {"W2001:db8::7\r65535\rDoors\rx", "2001:db8::7", "65535"},
+        {"Wbbs.example.org:99999\r23\rDoors\rx", "bbs.example.org:99999", "23"},
+        {"Wbbs.example.org:\r23\rDoors\rx", "bbs.example.org:", "23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Site site(3, false);
+        g_directory.directory.records.clear();
+        load_directory();
+        push_keys(c.keys);
+        const ConsoleExit e = run_until_exit([] { show_advertisement("file0001", 1); });
+        EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
+        EXPECT_TRUE(keys_left().empty());
+        const AdvertisementInfo info = advertisement_info_of("file0001");
+        EXPECT_EQ(info.contact, (std::map<std::string, std::string>{{"address", c.address},
+                                                                    {"comment", "Doors"},
+                                                                    {"port", c.port},
                                                                     {"type", "Telnet"}}));
     }
 }

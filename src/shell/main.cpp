@@ -85,6 +85,7 @@ int main(int argc, char* argv[]) {
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;
+    console.colours = parsed.options.colours;
     console.idle_seconds = parsed.options.idle_seconds;
     console.idle_end = idle_goodbye;
     if (const DoorPlan plan = door_prepare(parsed.options, console); !plan.run) {

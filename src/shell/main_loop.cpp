@@ -225,7 +225,9 @@ void goodbye_screen() {
     con_goto(1, 25);
     con_clear_eol();
     con_goto(1, 24);
-    con_exit(0);
+    // A caller's client may close its window as the line drops: the
+    // goodbye stays up a moment first.
+    con_exit_lingering(0);
 }
 
 void idle_goodbye() {

@@ -42,7 +42,8 @@ void show_advertisement(const std::string& file, int record = -1, DirLock* held 
 struct ListCommand;
 void open_advertisement(const ListCommand& command);
 
-/// The goodbye screen; ends the program with status 0.
+/// The goodbye screen; ends the program with status 0, a caller's line
+/// after the screen has stayed up a moment (con_exit_lingering).
 [[noreturn]] void goodbye_screen();
 
 /// The goodbye screen for a caller who stopped answering, logged as idle.

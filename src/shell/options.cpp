@@ -26,6 +26,13 @@ constexpr std::string_view kHelp =
     "                       auto is UTF-8 on a terminal whose locale's codeset\n"
     "                       is UTF-8; on a caller's socket or pipe the caller's\n"
     "                       terminal is asked, and CP437 when it does not answer\n"
+    "      --colours=SET    pc: the PC's own colours (brown, not olive) on a\n"
+    "                       terminal that is not a PC's, in its 256-colour\n"
+    "                       palette or in 24-bit colour; ansi: the sixteen\n"
+    "                       colours of the terminal's own palette; auto (the\n"
+    "                       default): pc, unless TERM names a terminal with the\n"
+    "                       PC's palette or only sixteen colours (CP437\n"
+    "                       terminals always get the sixteen)\n"
     "      --read-only      browse only: A, E and D do nothing and init is never\n"
     "                       written (for callers of a door)\n"
     "      --idle=TIME      let a caller go after TIME without a key (90, 90s,\n"
@@ -45,7 +52,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Keeping a directory (these print and end; the screen is not used):\n"
     "      --check          check init, select.0, select.1 and the advertisements;\n"
-    "                       print each problem as FILE:LINE: error|note: TEXT\n"
+    "                       print each problem as FILE:LINE: error|note: TEXT,\n"
+    "                       notes of one kind grouped in one line\n"
+    "      --verbose        with --check, list every note on a line of its own\n"
     "      --export=FORMAT  write the boards to standard output as json or csv,\n"
     "                       as a syncterm.lst for a caller's terminal (syncterm),\n"
     "                       or as one web page (html: boards, categories and\n"
@@ -82,6 +91,8 @@ constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 // Values for the options that have no short form.
 enum {
     kCharset = 256,
+    kColours,
+    kVerbose,
     kReadOnly,
     kIdle,
     kTelnet,
@@ -104,6 +115,9 @@ enum {
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, kCharset},
+    {"colours", required_argument, nullptr, kColours},
+    {"colors", required_argument, nullptr, kColours},
+    {"verbose", no_argument, nullptr, kVerbose},
     {"read-only", no_argument, nullptr, kReadOnly},
     {"idle", required_argument, nullptr, kIdle},
     {"telnet", no_argument, nullptr, kTelnet},
@@ -147,6 +161,27 @@ constexpr CharsetName kCharsets[] = {
 
 bool charset_from_name(const char* name, CharsetChoice& choice) {
     for (const CharsetName& c : kCharsets) {
+        if (strcasecmp(name, c.name) == 0) {
+            choice = c.choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ColoursName {
+    const char* name;
+    ColoursChoice choice;
+};
+
+constexpr ColoursName kColoursNames[] = {
+    {"auto", ColoursChoice::kAuto},
+    {"pc", ColoursChoice::kPc},
+    {"ansi", ColoursChoice::kAnsi},
+};
+
+bool colours_from_name(const char* name, ColoursChoice& choice) {
+    for (const ColoursName& c : kColoursNames) {
         if (strcasecmp(name, c.name) == 0) {
             choice = c.choice;
             return true;
@@ -234,6 +269,8 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     for (const auto& [given, name] : import_only)
         if (given && p.options.tool != Tool::kImport)
             return usage_error(std::string("option '--") + name + "' is for '--import'");
+    if (p.options.verbose && p.options.tool != Tool::kCheck)
+        return usage_error("option '--verbose' is for '--check'");
     if (p.options.read_only && p.options.tool == Tool::kImport && !p.options.import_dry_run)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
     if (p.options.read_only && p.options.tool == Tool::kNew)
@@ -321,6 +358,12 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                     return usage_error("unknown charset '" + std::string(optarg) +
                                        "' (use utf8, cp437 or auto)");
                 break;
+            case kColours:
+                if (!colours_from_name(optarg, p.options.colours))
+                    return usage_error("unknown colours '" + std::string(optarg) +
+                                       "' (use pc, ansi or auto)");
+                break;
+            case kVerbose: p.options.verbose = true; break;
             case 1:
                 if (have_operand) return usage_error("extra operand '" + std::string(optarg) + "'");
                 have_operand = true;

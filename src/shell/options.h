@@ -18,6 +18,7 @@ enum class Tool { kNone, kCheck, kExport, kImport, kNew };
 struct Options {
     std::string directory;  ///< where to run; "" for the current directory
     CharsetChoice charset = CharsetChoice::kAuto;
+    ColoursChoice colours = ColoursChoice::kAuto;  ///< --colours
     bool read_only = false;
     /// --idle in seconds; 0 never; kIdleAuto leaves it to the console.
     int idle_seconds = kIdleAuto;
@@ -36,6 +37,7 @@ struct Options {
     bool import_shorten = false;     ///< --shorten: cut names too long for a record
     bool import_prune = false;       ///< --prune: delete boards an earlier import made, now gone
     bool import_dry_run = false;     ///< --dry-run: say what an import would do, change nothing
+    bool verbose = false;            ///< --verbose: --check lists every note, none grouped
 };
 
 /// The outcome of parsing: run with `options`, or end at once with

@@ -28,21 +28,26 @@ constexpr FormatName<ToolExport> kExports[] = {
     {"html", ToolExport::kHtml},
 };
 
-ToolOutcome run_check() {
+ToolOutcome run_check(const Options& options) {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
     if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
         findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
     for (Finding& f : check_directory()) findings.push_back(std::move(f));
-    return {check_failed(findings) ? 1 : 0, check_report(findings), ""};
+    return {check_failed(findings) ? 1 : 0, check_report(findings, options.verbose), ""};
 }
 
 // The web page goes out whole, or the export fails: a page cut short by a
 // full disk or a closed pipe is no success.
 ToolOutcome run_html_export() {
+    // The page is the BBS's: its name from the site's file, which must
+    // read as a session would read it.
+    SiteTexts texts;
+    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
+        return {1, "", "dialboard: " + site.error + "\n"};
     std::string page;
-    if (const std::string error = html_export_page(page); !error.empty())
+    if (const std::string error = html_export_page(page, texts.bbs_name); !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
     if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0)
         return {1, "",
@@ -206,7 +211,7 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
 ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder) {
     switch (options.tool) {
-        case Tool::kCheck: return run_check();
+        case Tool::kCheck: return run_check(options);
         case Tool::kExport: return run_export(options);
         case Tool::kImport: return run_import(options, std::move(import_text), import_folder);
         case Tool::kNew: return run_new(options);

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "base/cp437.h"
+#include "base/data_file.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
@@ -24,10 +28,28 @@ struct Checker {
     void error(const std::string& file, int line, const std::string& message) {
         findings.push_back({file, line, true, message});
     }
-    void note(const std::string& file, int line, const std::string& message) {
-        findings.push_back({file, line, false, message});
+    void note(const std::string& file, int line, const std::string& message,
+              const std::string& kind = "", const std::string& place = "") {
+        findings.push_back({file, line, false, message, kind, place});
     }
 };
+
+// What a grouped line calls the notes of each kind.
+struct NoteGroup {
+    const char* kind;
+    const char* what;
+};
+
+constexpr NoteGroup kNoteGroups[] = {
+    {kNoteUnusedOption, "options that no board has"},
+    {kNoteMaskZero, "options of mask 0, where the arrow never stops"},
+    {kNoteNoMatch, "boards that match no option, listed only when nothing is ticked"},
+    {kNoteNoAdvertisement, "boards without an advertisement"},
+    {kNoteStray, "advertisements of no board"},
+};
+
+// How many places a grouped line names.
+constexpr size_t kPlacesNamed = 3;
 
 std::string quoted(const std::string& cp437) {
     return "'" + cp437_to_utf8(cp437) + "'";
@@ -89,7 +111,8 @@ void check_options(Checker& c, const std::string& file, const PageFile& scan) {
                         std::to_string(o.mask));
         } else if (o.mask == 0) {
             c.note(file, o.line + 1,
-                   "option " + quoted(o.label) + " has mask 0: the arrow never stops on it");
+                   "option " + quoted(o.label) + " has mask 0: the arrow never stops on it",
+                   kNoteMaskZero);
         }
         if (o.mask != 0) column_used[o.column] = true;
     }
@@ -119,12 +142,14 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
         if (pages_read && (r.attributes.page0_mask & offered[0]) == 0 &&
             (r.attributes.page1_mask & offered[1]) == 0) {
             c.note("init", 0,
-                   label + " matches no option; it is listed only when nothing is ticked");
+                   label + " matches no option; it is listed only when nothing is ticked",
+                   kNoteNoMatch, "board " + std::to_string(i));
         }
         std::string ad = advertisement_place(places, static_cast<int>(i));
         struct stat st;
         if (ad.empty() || stat(ad.c_str(), &st) != 0)
-            c.note(board_advertisement_name(i), 0, label + " has no advertisement");
+            c.note(board_advertisement_name(i), 0, label + " has no advertisement",
+                   kNoteNoAdvertisement, "board " + std::to_string(i));
         else
             present(c, ad);
     }
@@ -140,7 +165,7 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
                 });
             if (!used)
                 c.note("select." + std::to_string(o.page), o.line,
-                       "no board has option " + quoted(o.label));
+                       "no board has option " + quoted(o.label), kNoteUnusedOption);
         }
     }
 }
@@ -162,7 +187,80 @@ void check_strays(Checker& c, size_t count) {
         if (!ours) strays.insert(name);
     }
     closedir(d);
-    for (const std::string& name : strays) c.note(name, 0, "advertisement of no board");
+    for (const std::string& name : strays)
+        c.note(name, 0, "advertisement of no board", kNoteStray);
+}
+
+// The sample's introduction, copied into a directory of real boards, tells
+// every caller that they are made up.
+void check_intro(Checker& c) {
+    const int fd = data_file_open("intro");
+    if (fd < 0) return;
+    std::vector<uint8_t> bytes;
+    bool more = false;
+    const int err = data_file_read(fd, kTextFileCap, bytes, more);
+    close(fd);
+    if (err != 0) return;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t at = text.find(kSampleIntroMark);
+    if (at == std::string_view::npos) return;
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    c.note("intro", line,
+           std::string("still the sample's introduction, which tells callers that every board "
+                       "is ") +
+               kSampleIntroMark + "; write one of your own");
+}
+
+// A finding as the report prints it, line end included.
+std::string finding_line(const Finding& f) {
+    std::string out = f.file;
+    if (f.line > 0) out += ":" + std::to_string(f.line);
+    out += f.error ? ": error: " : ": note: ";
+    return out + f.message + "\n";
+}
+
+std::string place_of(const Finding& f) {
+    if (!f.place.empty()) return f.place;
+    return f.line > 0 ? f.file + ":" + std::to_string(f.line) : f.file;
+}
+
+const char* group_words(const std::string& kind) {
+    for (const NoteGroup& g : kNoteGroups)
+        if (kind == g.kind) return g.what;
+    return "notes of one kind";
+}
+
+// The notes, each kind of which there are several in one line, at the
+// place of its first.
+std::string grouped_notes(const std::vector<Finding>& findings) {
+    std::vector<std::pair<std::string, std::vector<const Finding*>>> groups;
+    for (const Finding& f : findings) {
+        if (f.error) continue;
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+            return !f.kind.empty() && g.first == f.kind;
+        });
+        if (same == groups.end())
+            groups.push_back({f.kind, {&f}});
+        else
+            same->second.push_back(&f);
+    }
+    std::string out;
+    for (const auto& [kind, notes] : groups) {
+        if (notes.size() == 1) {
+            out += finding_line(*notes.front());
+            continue;
+        }
+        out += "note: " + std::to_string(notes.size()) + " " + group_words(kind) + ": ";
+        const size_t named = std::min(notes.size(), kPlacesNamed);
+        for (size_t i = 0; i < named; i++) {
+            if (i > 0) out += i + 1 == named && named == notes.size() ? " and " : ", ";
+            out += place_of(*notes[i]);
+        }
+        if (notes.size() > named)
+            out += " and " + std::to_string(notes.size() - named) + " more (--verbose lists each)";
+        out += "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -191,8 +289,8 @@ std::vector<Finding> check_directory() {
     struct stat st;
     if (stat("intro", &st) != 0)
         c.error("intro", 0, "missing: the program shows its incomplete-copy screen at start");
-    else
-        present(c, "intro");
+    else if (present(c, "intro"))
+        check_intro(c);
     // The advertisements past the last board are then an import's, half
     // written; the next start that takes the lock takes them back.
     if (import_record_present("init"))
@@ -213,16 +311,16 @@ std::vector<Finding> check_directory() {
     return c.findings;
 }
 
-std::string check_report(const std::vector<Finding>& findings) {
+std::string check_report(const std::vector<Finding>& findings, bool verbose) {
     std::string out;
     size_t errors = 0;
+    // Every error, first, so that no note hides one.
     for (const Finding& f : findings) {
-        out += f.file;
-        if (f.line > 0) out += ":" + std::to_string(f.line);
-        out += f.error ? ": error: " : ": note: ";
-        out += f.message + "\n";
+        if (!f.error && !verbose) continue;
+        out += finding_line(f);
         errors += f.error;
     }
+    if (!verbose) out += grouped_notes(findings);
     const size_t notes = findings.size() - errors;
     if (findings.empty()) return "No problems found.\n";
     out += std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 
 #include "directory/directory.h"
@@ -139,6 +140,13 @@ TEST(Check, FindsEachProblem) {
          "file0001: note: board 1 'Board 1' has no advertisement", false},
         {"advertisement of no board", [](const ScratchDir& d) { d.write("file0002", "x"); },
          "file0002: note: advertisement of no board", false},
+        {"the sample's introduction",
+         [](const ScratchDir& d) {
+             d.write("intro", "Hi\r\nEvery board here is fictional sample data: the names,\r\n");
+         },
+         "intro:2: note: still the sample's introduction, which tells callers that every board is "
+         "fictional sample data; write one of your own",
+         false},
         {"an import cut short",
          [](const ScratchDir& d) {
              d.write("file0002", "x");
@@ -165,6 +173,39 @@ TEST(Check, ReportEndsWithASummary) {
         {"select.0", 3, true, "bad"}, {"init", 0, false, "meh"}, {"init", 0, false, "meh"}};
     EXPECT_EQ(check_report(findings),
               "select.0:3: error: bad\ninit: note: meh\ninit: note: meh\n1 error, 2 notes.\n");
+}
+
+// Every error is listed, ahead of the notes; notes of one kind make one
+// line with their count and first three places; --verbose lists each.
+TEST(Check, NotesOfOneKindMakeOneLine) {
+    ScratchDir d;
+    clean_directory(d);
+    std::string select0 = page("Files", "PC");
+    for (int i = 0; i < 5; i++) select0 += "4\n" + std::to_string(8 << i) + "\nUnused\n";
+    select0 += "4\n 2x\nOdd\n";
+    d.write("select.0", select0);
+    d.write("select.1", page("Free", "Unix") + "26\n2\nNowhere\n");
+    unlink("file0000");
+    unlink("file0001");
+    d.write("file0007", "x");
+    const std::vector<Finding> findings = check_directory();
+    EXPECT_EQ(check_report(findings),
+              "select.0:28: error: mask ' 2x' of option 'Odd' is not a plain number below 2^32; it "
+              "is read as 0\n"
+              "select.1:12: error: option 'Nowhere' is on row 26, outside 1-25; it is not shown\n"
+              "note: 2 boards without an advertisement: board 0 and board 1\n"
+              "note: 5 options that no board has: select.0:12, select.0:15, select.0:18 and 2 more "
+              "(--verbose lists each)\n"
+              "file0007: note: advertisement of no board\n"
+              "2 errors, 8 notes.\n");
+    const std::string verbose = check_report(findings, true);
+    EXPECT_EQ(std::count(verbose.begin(), verbose.end(), '\n'), 11) << verbose;
+    for (int line : {12, 15, 18, 21, 24})
+        EXPECT_NE(verbose.find("select.0:" + std::to_string(line) + ": note: no board has option 'Unused'\n"),
+                  std::string::npos)
+            << line;
+    EXPECT_NE(verbose.find("file0000: note: board 0 'Board 0' has no advertisement\n"), std::string::npos);
+    EXPECT_NE(verbose.find("2 errors, 8 notes.\n"), std::string::npos);
 }
 
 TEST(Check, BundledSampleHasNoErrors) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/data_file.h"
+#include "door/site_config.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,13 @@ const char* const kNewDirectoryConf =
     ";name   = Harbor Lights BBS                 ; goodbye and missing-file screens\n"
     ";phone  = (555) 010-2000                    ; the same screens\n"
     ";maker  = Kept by Sam for Harbor Lights BBS ; the list's third row\n"
-    ";caller = Welcome, caller - browse away     ; the list's fifth row, for callers\n";
+    ";caller = Hello {name}, {minutes} min. left ; the list's fifth row, for callers\n";
 
 namespace {
 
-// Copied from the sample, in this order; init is written, not copied.
-constexpr const char* kFromSample[] = {"intro", "select.0", "select.1"};
+// Copied from the sample, in this order; init and intro are written, not copied.
+constexpr const char* kFromSample[] = {"select.0", "select.1"};
+constexpr const char* kIntro = "intro";
 constexpr const char* kConf = "dialboard.conf";
 
 std::string reason(int err) {
@@ -95,6 +97,36 @@ std::string shell_word(const std::string& dir) {
 
 }  // namespace
 
+std::string new_directory_intro(const std::string& bbs_name) {
+    std::string name;
+    for (const char ch : bbs_name)
+        if (static_cast<uint8_t>(ch) >= ' ' && ch != '\x7f') name += ch;
+    if (name.empty()) name = "our BBS";
+    // A frame of 78 columns, the name centred in it.
+    constexpr size_t kInside = 76;
+    const std::string bar(kInside, '\xcd');
+    const size_t left = (kInside - std::min(name.size(), kInside)) / 2;
+    const std::string named = std::string(left, ' ') + name.substr(0, kInside) +
+                              std::string(kInside - left - std::min(name.size(), kInside), ' ');
+    const std::string frame = "\x1b[0;1;36m";
+    std::string intro;
+    intro += frame + " \xc9" + bar + "\xbb\r\n";
+    intro += frame + " \xba\x1b[33m" + named + "\x1b[36m\xba\r\n";
+    intro += frame + " \xc8" + bar + "\xbc\r\n";
+    intro +=
+        "\r\n"
+        "\x1b[0;37m  A roster of boards worth a call, kept by \x1b[1;33m" +
+        name +
+        "\x1b[0;37m.\r\n"
+        "\r\n"
+        "\x1b[1;33m  Arrow keys\x1b[0;37m  pick one; \x1b[1;33mEnter\x1b[0;37m opens its page: who runs it, "
+        "how to reach it.\r\n"
+        "\x1b[1;33m  S\x1b[0;37m           narrows the roster down by topic and computer.\r\n"
+        "\x1b[1;33m  Esc\x1b[0;37m         on the roster ends the visit.\r\n"
+        "\x1b[0m";
+    return intro;
+}
+
 NewDirectoryResult new_directory_make(const std::string& dir, const std::string& sample) {
     auto refuse = [&](const std::string& why) {
         return NewDirectoryResult{1, "dialboard: " + why + "\n"};
@@ -108,7 +140,7 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
     // Every name is looked at before anything is made: a folder that
     // holds a directory, or any file we would write, is left as it is.
     std::vector<std::string> there;
-    std::vector<const char*> names = {"init"};
+    std::vector<const char*> names = {"init", kIntro};
     names.insert(names.end(), std::begin(kFromSample), std::end(kFromSample));
     names.push_back(kConf);
     const bool folder_exists = fs::exists(fs::symlink_status(folder, ec));
@@ -141,6 +173,10 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
             return refuse("cannot read the sample's " + why);
     }
     files.emplace_back(kConf, conf);
+    // The introduction greets callers in the name the conf gives the BBS.
+    SiteTexts site;
+    if (conf != kNewDirectoryConf) site_config_read((fs::path(sample) / kConf).string(), site);
+    files.emplace_back(kIntro, new_directory_intro(site.bbs_name));
 
     Undo undo;
     if (!folder_exists) {
@@ -155,6 +191,8 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
     undo.keep = true;
     return {0, "Made a new directory in " + dir +
                    ": init with no boards, intro, select.0, select.1 and dialboard.conf.\n"
+                   "Make them your own: intro greets your callers, dialboard.conf names your\n"
+                   "BBS, select.0 and select.1 lay out the categories' two pages.\n"
                    "Run it with: dialboard -C " +
                    shell_word(dir) + "\n"};
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "door/site_config.h"
 #include "fixtures.h"
@@ -51,21 +52,81 @@ TEST(NewDirectory, FromTheSampleChecksCleanAndNamesNoBbs) {
     EXPECT_EQ(names_in("a/bbs"), (std::vector<std::string>{"dialboard.conf", "init", "intro",
                                                            "select.0", "select.1"}));
     EXPECT_EQ(dir.read("a/bbs/init"), std::string(2, '\0'));
-    for (const char* name : {"intro", "select.0", "select.1"}) {
+    for (const char* name : {"select.0", "select.1"}) {
         std::ifstream in(kSample + "/" + name, std::ios::binary);
         const std::string want((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(dir.read(std::string("a/bbs/") + name), want) << name;
     }
+    EXPECT_EQ(dir.read("a/bbs/intro"), new_directory_intro(""));
+    // The message names the files to make one's own.
+    const std::string own = made.message.substr(made.message.find("your own"));
+    for (const char* name : {"intro", "dialboard.conf", "select.0", "select.1"})
+        EXPECT_NE(own.find(name), std::string::npos) << name;
 
+    // --check has next to nothing to say of it: no error, its notes grouped.
     ASSERT_EQ(chdir((dir.path + "/a/bbs").c_str()), 0);
     const std::vector<Finding> findings = check_directory();
     EXPECT_FALSE(check_failed(findings)) << check_report(findings);
-    // Every key commented out: the program's own texts stand.
+    const std::string report = check_report(findings);
+    EXPECT_LE(std::count(report.begin(), report.end(), '\n'), 3) << report;
+    // The [bbs] keys commented out: the program's own texts stand.
     SiteTexts texts;
     EXPECT_TRUE(site_config_read("dialboard.conf", texts).ok);
     EXPECT_EQ(texts.maker, SiteTexts{}.maker);
     EXPECT_EQ(texts.bbs_name, "");
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
+}
+
+// The text a terminal shows of an intro: escapes taken out, CP437 as it is.
+std::string shown_text(const std::string& intro) {
+    std::string text;
+    for (size_t i = 0; i < intro.size(); i++) {
+        if (intro[i] == '\x1b') {
+            while (i < intro.size() && !std::isalpha(static_cast<unsigned char>(intro[i]))) i++;
+            continue;
+        }
+        if (intro[i] != '\r') text += intro[i];
+    }
+    return text;
+}
+
+// A new directory's introduction speaks for its BBS, by the name the conf
+// gives it or as "our BBS", and holds none of the sample's text, which
+// tells callers that the boards are made up.
+TEST(NewDirectory, TheIntroSpeaksForTheBbsInWordsOfItsOwn) {
+    std::ifstream in(kSample + "/intro", std::ios::binary);
+    const std::string sample = shown_text(std::string((std::istreambuf_iterator<char>(in)), {}));
+    for (const char* name : {"", "Harbor Lights BBS", "A name of thirty characters ok"}) {
+        SCOPED_TRACE(name);
+        const std::string intro = new_directory_intro(name);
+        const std::string text = shown_text(intro);
+        EXPECT_NE(text.find(*name ? name : "our BBS"), std::string::npos) << text;
+        for (const char* word : {"fictional", "sample", "555", "made up", kSampleIntroMark})
+            EXPECT_EQ(text.find(word), std::string::npos) << word;
+        // No line of the sample's, nor any run of four of its words.
+        std::istringstream lines(sample);
+        std::vector<std::string> words;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream split(line);
+            for (std::string w; split >> w;) words.push_back(w);
+        }
+        for (size_t i = 0; i + 4 <= words.size(); i++) {
+            const std::string run = words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3];
+            EXPECT_EQ(text.find(run), std::string::npos) << run;
+        }
+        // Every row fits the screen, the frame's included.
+        std::istringstream rows(text);
+        for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 79u) << row;
+    }
+    // A control code in the name is left out: the intro goes through the
+    // ANSI interpreter, where an escape would act.
+    EXPECT_EQ(new_directory_intro("Evil\x1b[2J BBS").find("\x1b[2J"), std::string::npos);
+
+    ScratchDir dir;
+    fs::copy(kSample, "sample");
+    dir.write("sample/dialboard.conf", "[bbs]\nname = Harbor Lights BBS\n");
+    ASSERT_EQ(new_directory_make("bbs", "sample").status, 0);
+    EXPECT_EQ(dir.read("bbs/intro"), new_directory_intro("Harbor Lights BBS"));
 }
 
 // The line to run it names the folder as a shell reads it back.

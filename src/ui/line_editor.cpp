@@ -7,6 +7,16 @@ namespace {
 
 constexpr int kIgnored = -1;
 
+// The cursor shows where the typing goes while a line is read, and is
+// put back as it was however the reading ends.
+struct CursorShown {
+    bool was = con_cursor_shown();
+    CursorShown() { con_show_cursor(true); }
+    ~CursorShown() { con_show_cursor(was); }
+    CursorShown(const CursorShown&) = delete;
+    CursorShown& operator=(const CursorShown&) = delete;
+};
+
 // The key as the line editor sees it: Left is a Backspace, any other
 // extended key is ignored.
 int read_line_key() {
@@ -18,6 +28,7 @@ int read_line_key() {
 }  // namespace
 
 std::optional<std::string> con_read_line(int max) {
+    const CursorShown cursor;
     std::string text;
     for (;;) {
         const int key = read_line_key();

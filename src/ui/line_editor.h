@@ -5,6 +5,7 @@
 #include <string>
 
 /// Reads keys until Enter and returns the text typed, Enter not included,
+/// the cursor shown meanwhile (and then hidden again, if it was),
 /// or nothing when Esc abandons the line. Holds at most `max` - 1
 /// characters: one more rings the bell and is not taken. Backspace, or the
 /// Left key, takes back the last character, Ctrl+U the whole line; other

@@ -26,13 +26,22 @@ chmod +x "$E2E_WORK/door.sh"
 drive() { "$DRIVER" "$1" "$E2E_WORK/dir" "$E2E_WORK/door.sh" "${@:2}"; }
 last_log() { tail -n 1 "$LOG"; }
 
-# A visit on the handle: the callers' list, A changes nothing, a board read.
+# A visit on the handle: the callers' list with the caller's name and
+# minutes on row 5, A changes nothing, a board read; the goodbye waits for
+# a key.
 door32 600
-drive handle "expect:Press any key to continue." "send: " "expect:Version for callers - Read Only." \
-  "expect:Total number of BBS's:  60" "send:a" "idle:300" $'send:\r' \
-  "expect:Press any key to return to menu." "send: " "expect:Use the arrow keys" $'send:\e' \
-  "expect:Thank you for using" "ends:3000" "status:0" "save:$E2E_WORK/visit.out" ||
-  fail "the visit on the handle did not complete"
+drive handle "expect:Press any key to continue." "send: " "expect:Welcome, jcall - " \
+  "expect: minutes left - Read Only." "expect:Total number of BBS's:  60" "send:a" "idle:300" \
+  $'send:\r' "expect:Press any key to return to menu." "send: " "expect:Use the arrow keys" \
+  $'send:\e' "expect:Thank you for using" "send: " "ends:3000" "status:0" \
+  "save:$E2E_WORK/visit.out" || fail "the visit on the handle did not complete"
+# The name and the minutes left, 600 or, a second on, 599, drawn as one run.
+python3 - "$E2E_WORK/visit.out" <<'PY' || fail "row 5 does not show the caller"
+import re, sys
+out = open(sys.argv[1], "rb").read().decode("cp437")
+if not re.search(r"Welcome, jcall - (600|599) minutes left - Read Only\.", out):
+    sys.exit(1)
+PY
 LC_ALL=C grep -q $'\xff\xfb\x01' "$E2E_WORK/visit.out" || fail "no telnet on the BBS's telnet socket"
 if LC_ALL=C grep -q "Press A to add" "$E2E_WORK/visit.out"; then fail "the editing line was shown"; fi
 if LC_ALL=C grep -q "BBS Name:" "$E2E_WORK/visit.out"; then fail "A opened the editor"; fi
@@ -45,7 +54,7 @@ echo "ok visit on the handle"
 door32 2
 drive handle "expect:Press any key to continue." "send: " "expect:Total number of BBS's" \
   "expect:One minute left in this session." "expect:Thank you for using Dialboard v1.0" \
-  "ends:3000" "status:0" || fail "the caller's time did not end the session"
+  "send: " "ends:3000" "status:0" || fail "the caller's time did not end the session"
 last_log | grep -q ' end=time-up addr=- charset=cp437 size=-$' || fail "log line: $(last_log)"
 echo "ok time up"
 

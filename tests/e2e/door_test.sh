@@ -12,11 +12,12 @@ cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 cp "$E2E_WORK/dir/init" "$E2E_WORK/init.orig"
 drive() { "$DRIVER" "$1" "$E2E_WORK/dir" "$DIALBOARD" "${@:2}"; }
 
-# A whole visit: list, advertisement, a category chosen, goodbye.
+# A whole visit: list, advertisement, a category chosen, goodbye (which
+# stays up for the caller until a key).
 visit=("expect:Press any key to continue." "send: " "expect:Total number of BBS's:  60"
   $'send:\r' "expect:Press any key to return to menu." "send: " "expect:Use the arrow keys"
   "send:s" "expect:Selection Menu" "send: " $'send:\r' "expect:Total number of BBS's"
-  $'send:\e' "expect:Thank you for using Dialboard v1.0" "ends:3000" "status:0")
+  $'send:\e' "expect:Thank you for using Dialboard v1.0" "send: " "ends:3000" "status:0")
 for mode in socket pipes; do
   drive "$mode" "${visit[@]}" "save:$E2E_WORK/$mode.out" || fail "$mode: the visit did not complete"
   LC_ALL=C grep -q $'\xcd\xcd\xcd' "$E2E_WORK/$mode.out" || fail "$mode: no CP437 double line"
@@ -37,7 +38,7 @@ printf '%s\r\n' "Harbor Lights BBS" Sam Sysop COM1 "38400 BAUD,N,8,1" 0 Jane Cal
   "Columbus, OH" 1 50 42 -1 >"$E2E_WORK/node3/DORINFO3.DEF"
 "$DRIVER" pipes "$E2E_WORK/node3" "$DIALBOARD" arg:-C "arg:$E2E_WORK/dir" arg:--dropfile=DORINFO3.DEF \
   arg:--log=door.log "expect:Press any key to continue." "send: " "expect:Total number of BBS's" \
-  $'send:\e' "expect:Thank you for using Dialboard v1.0" ends:3000 status:0 ||
+  $'send:\e' "expect:Thank you for using Dialboard v1.0" "send: " ends:3000 status:0 ||
   fail "the door with bare names and -C did not run"
 grep -q ' node=3 user="Jane Caller" .* end=goodbye' "$E2E_WORK/node3/door.log" ||
   fail "no log line for node 3 in the node folder: $(cat "$E2E_WORK/node3/door.log" 2>&1)"

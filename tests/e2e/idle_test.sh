@@ -12,7 +12,7 @@ notice="Are you still there? Press any key."
 # As a door.
 "$DRIVER" socket "$E2E_WORK/dir" "$DIALBOARD" arg:--idle=2s "expect:Press any key to continue." \
   "send: " "expect:Total number of BBS's:  60" "expect:$notice" $'send:\e' "expect:$notice" \
-  "expect:Thank you for using Dialboard v1.0" ends:3000 status:0 || fail "door"
+  "expect:Thank you for using Dialboard v1.0" "send: " ends:3000 status:0 || fail "door"
 echo "ok door"
 
 # On a terminal, where the rows can be read.
