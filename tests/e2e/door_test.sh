@@ -22,6 +22,12 @@ for mode in socket pipes; do
   drive "$mode" "${visit[@]}" "save:$E2E_WORK/$mode.out" || fail "$mode: the visit did not complete"
   LC_ALL=C grep -q $'\xcd\xcd\xcd' "$E2E_WORK/$mode.out" || fail "$mode: no CP437 double line"
   if LC_ALL=C grep -q $'\xe2\x95' "$E2E_WORK/$mode.out"; then fail "$mode: UTF-8 in the output"; fi
+  # The selection menu's brown as a PC terminal program draws it: SGR 43,
+  # with no 256-colour or 24-bit colour anywhere.
+  LC_ALL=C grep -q $'\e\[[0-9;]*43[;m]' "$E2E_WORK/$mode.out" || fail "$mode: no SGR 43 for brown"
+  if LC_ALL=C grep -Eq $'\e\\[[0-9;]*[34]8;[25];' "$E2E_WORK/$mode.out"; then
+    fail "$mode: extended colours sent to a CP437 caller"
+  fi
   echo "ok $mode visit"
 done
 drive pty "expect:Press any key to continue." "send: " "expect:Total number of BBS's:  60" \

@@ -2,8 +2,13 @@
 # A visit as a user makes it, on a copy of the sample directory:
 # introduction, list, next page, an advertisement in colour, back on the
 # same page and slot, Esc to the goodbye screen; exit status 0 and the
-# terminal's settings as they were.
+# terminal's settings as they were. The cursor is hidden on the screens,
+# shown at the find prompt and again once the program has ended.
 source "$(dirname "$0")/lib.sh"
+
+cursor_is() { [ "$(tm display-message -p -t e2e '#{cursor_flag}')" = "$1" ]; }
+cursor_hidden() { cursor_is 0; }
+cursor_shown() { cursor_is 1; }
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 start_shell
@@ -11,6 +16,13 @@ type_line "cd dir && stty -g $(into ../stty.before); '$DIALBOARD'; echo \$? $(in
 
 past_introduction
 wait_arrow 2 9  # on the first slot
+wait_until "the cursor hidden on the list" -- cursor_hidden
+keys /
+wait_for "Find:"
+wait_until "the cursor shown at the prompt" -- cursor_shown
+keys Escape
+wait_gone "Find:"
+wait_until "the cursor hidden again" -- cursor_hidden
 
 keys PageDown
 wait_for "Press PG UP or PG DN to scroll through menu screens."
@@ -36,6 +48,7 @@ wait_for "Thank you for using Dialboard v1.0"
 [ "$status" = 0 ] || fail "exit status $status"
 wait_file "$E2E_WORK/stty.after"
 cmp -s "$E2E_WORK/stty.before" "$E2E_WORK/stty.after" || fail "terminal settings changed"
-# The goodbye stays above the shell prompt.
+# The goodbye stays above the shell prompt, the cursor back.
 screen_text | grep -q "QUILLHAVEN BBS" || fail "goodbye screen gone"
+wait_until "the cursor shown at the end" -- cursor_shown
 echo ok
