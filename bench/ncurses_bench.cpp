@@ -36,15 +36,15 @@ namespace {
 // The keys of the visit, as the terminal sends them (a lone Esc as ESC NUL,
 // taken at once).
 const std::vector<std::string> kVisit = {
-    " ",                                          // past the introduction
-    "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[C",       // the arrow
-    "\x1b[6~", "\x1b[B", "\x1b[5~",               // a page on, and back
-    "\r", " ",                                    // an advertisement, and back
-    "s", "\x1b[B", "\x1b[B", " ", "\x1b[B", " ",  // the menu: two ticks
-    "\x1b[C", " ", "\x1b[6~", "\x1b[B", " ",      // the other column, page 2
-    "\r",                                         // back to the list
-    "/", "M", "o", "d", "e", "m", "\r",           // the find prompt
-    "\x1b[B", "\x1b[B", "\x1b",                   // the arrow, and goodbye
+    " ",                                                            // past the introduction
+    "\x1b[B",  "\x1b[B", "\x1b[B",  "\x1b[C",                       // the arrow
+    "\x1b[6~", "\x1b[B", "\x1b[5~",                                 // a page on, and back
+    "\r",      " ",                                                 // an advertisement, and back
+    "s",       "\x1b[B", "\x1b[B",  " ",      "\x1b[B", " ",        // the menu: two ticks
+    "\x1b[C",  " ",      "\x1b[6~", "\x1b[B", " ",                  // the other column, page 2
+    "\r",                                                           // back to the list
+    "/",       "M",      "o",       "d",      "e",      "m", "\r",  // the find prompt
+    "\x1b[B",  "\x1b[B", "\x1b",                                    // the arrow, and goodbye
 };
 
 struct Visit {
@@ -126,7 +126,8 @@ std::vector<size_t> theirs(const std::vector<Screen>& screens) {
                 wchar_t text[2] = {0, 0};
                 std::mbtowc(&text[0], cp437_utf8(c.ch), 4);
                 cchar_t cell;
-                const short pair = static_cast<short>(1 + (c.attr & 0x0F) + 16 * ((c.attr >> 4) & 7));
+                const short pair =
+                    static_cast<short>(1 + (c.attr & 0x0F) + 16 * ((c.attr >> 4) & 7));
                 setcchar(&cell, text, (c.attr & 0x80) ? A_BLINK : A_NORMAL, pair, nullptr);
                 mvadd_wch(y, x, &cell);  // the last cell leaves an error, and the cell drawn
             }

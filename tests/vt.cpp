@@ -127,8 +127,8 @@ void sgr(VtTerminal& vt, const std::vector<int>& params) {
             vt.colour_256++;
             i += 2;
         } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
-            const auto rgb = static_cast<uint32_t>(params[i + 2] << 16 | params[i + 3] << 8 |
-                                                   params[i + 4]);
+            const auto rgb =
+                static_cast<uint32_t>(params[i + 2] << 16 | params[i + 3] << 8 | params[i + 4]);
             set_extended(vt, p == 38, pc_from_rgb(rgb));
             vt.colour_direct++;
             i += 4;

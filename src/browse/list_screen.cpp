@@ -55,9 +55,9 @@ void draw_header() {
     // The caller's name and time left, as the drop file gave them: the
     // name as glyphs, whatever bytes it holds.
     if (g_directory.read_only)
-        put_centered_glyphs(5, site_caller_line(g_site, g_session_log.user,
-                                                time_limit_minutes_left(g_time_limit,
-                                                                        time_limit_now())));
+        put_centered_glyphs(
+            5, site_caller_line(g_site, g_session_log.user,
+                                time_limit_minutes_left(g_time_limit, time_limit_now())));
     else
         put_centered(5, "Version with editor - For SysOp Use Only.");
     char total[48];

@@ -16,9 +16,9 @@ constexpr std::string_view kDirectTerminals[] = {
 // consoles and their ANSI), or that know only the sixteen colours: for them
 // the sixteen SGR colours are the right ones.
 constexpr std::string_view kSixteenTerminals[] = {
-    "linux",  "con80x25", "cons25",      "pcansi",        "ansi",         "ansi-bbs",
-    "ansi.sys", "scoansi", "vt100",      "vt102",         "vt220",        "vt320",
-    "vt52",   "dumb",     "xterm-color", "xterm-16color", "xterm-8color", "rxvt-16color",
+    "linux",    "con80x25", "cons25",      "pcansi",        "ansi",         "ansi-bbs",
+    "ansi.sys", "scoansi",  "vt100",       "vt102",         "vt220",        "vt320",
+    "vt52",     "dumb",     "xterm-color", "xterm-16color", "xterm-8color", "rxvt-16color",
 };
 
 bool ends_with(std::string_view s, std::string_view tail) {

@@ -250,7 +250,6 @@ void con_exit(int status) {
     finish(status, false);
 }
 
-
 void con_exit_with_message(int status, std::string_view message) {
     leave_terminal();
     [[maybe_unused]] ssize_t n = write(con().err_fd, message.data(), message.size());

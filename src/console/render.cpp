@@ -173,8 +173,7 @@ size_t sgr_length(const Renderer& r, int p, int a) {
     const SgrParams params = sgr_params(r, p, a);
     if (params.n == 0) return 0;
     size_t len = 2 + static_cast<size_t>(params.n);  // ESC [, separators and the final m
-    for (int i = 0; i < params.n; i++)
-        len += params.v[i] >= 10 ? (params.v[i] >= 100 ? 3 : 2) : 1;
+    for (int i = 0; i < params.n; i++) len += params.v[i] >= 10 ? (params.v[i] >= 100 ? 3 : 2) : 1;
     return len;
 }
 

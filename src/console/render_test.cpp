@@ -204,8 +204,7 @@ TEST(Render, AttributesPerMode) {
          "\x1b[48;2;170;85;0m"},
         {"24-bit: yellow", Charset::kUtf8, ColourMode::kDirect, 0x07, 0x0E,
          "\x1b[38;2;255;255;85m"},
-        {"cp437 bright uses bold", Charset::kCp437, ColourMode::kSixteen, 0x07, 0x0E,
-         "\x1b[1;33m"},
+        {"cp437 bright uses bold", Charset::kCp437, ColourMode::kSixteen, 0x07, 0x0E, "\x1b[1;33m"},
         {"cp437 bold off needs a reset", Charset::kCp437, ColourMode::kSixteen, 0x0E, 0x06,
          "\x1b[0;33;40m"},
         {"cp437 blink off needs a reset", Charset::kCp437, ColourMode::kSixteen, 0x8F, 0x1F,
@@ -256,7 +255,8 @@ TEST(Render, PcColoursAsTheNearestOfThe256) {
     // The whole screen in every attribute: each decodes back to the PC's.
     for (ColourMode colours : {ColourMode::k256, ColourMode::kDirect}) {
         Rig rig(Charset::kUtf8, 80, colours);
-        for (int a = 0; a < 256; a++) rig.s.cells[a / 80][a % 80] = Cell{'x', static_cast<uint8_t>(a)};
+        for (int a = 0; a < 256; a++)
+            rig.s.cells[a / 80][a % 80] = Cell{'x', static_cast<uint8_t>(a)};
         rig.frame();
         EXPECT_EQ(rig.vt.colour_params, 0) << "a colour of the terminal's own palette";
         EXPECT_GT(colours == ColourMode::k256 ? rig.vt.colour_256 : rig.vt.colour_direct, 0);

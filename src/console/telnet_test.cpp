@@ -130,7 +130,8 @@ TEST(Telnet, AsksTheTerminalType) {
     };
     TelnetLink link;
     telnet_open(link, TelnetRole::kServer);
-    EXPECT_EQ(telnet_receive(link, cmd(WILL, TTYPE)).reply, (std::string{IAC, SB, TTYPE, SEND, IAC, SE}));
+    EXPECT_EQ(telnet_receive(link, cmd(WILL, TTYPE)).reply,
+              (std::string{IAC, SB, TTYPE, SEND, IAC, SE}));
     const TelnetInput in = telnet_receive(link, is("XTERM-256COLOR") + "k");
     EXPECT_EQ(in.terminal_type, "XTERM-256COLOR");
     EXPECT_EQ(in.data, "k");

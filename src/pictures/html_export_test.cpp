@@ -93,7 +93,8 @@ TEST(HtmlExport, TitledWithTheBbsNameAndOpensWithAnIndex) {
     size_t at = index;
     const char* const names[] = {"Alpha &amp; Co", "&lt;i&gt;Beta", "Gamma"};
     for (int i = 0; i < 3; i++) {
-        const std::string link = "<li><a href=\"#board-" + std::to_string(i) + "\">" + names[i] + "</a></li>";
+        const std::string link =
+            "<li><a href=\"#board-" + std::to_string(i) + "\">" + names[i] + "</a></li>";
         const size_t next = position(page, link);
         EXPECT_LT(at, next);
         at = next;

@@ -187,8 +187,7 @@ void check_strays(Checker& c, size_t count) {
         if (!ours) strays.insert(name);
     }
     closedir(d);
-    for (const std::string& name : strays)
-        c.note(name, 0, "advertisement of no board", kNoteStray);
+    for (const std::string& name : strays) c.note(name, 0, "advertisement of no board", kNoteStray);
 }
 
 // The sample's introduction, copied into a directory of real boards, tells

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "directory/directory.h"
@@ -201,10 +201,12 @@ TEST(Check, NotesOfOneKindMakeOneLine) {
     const std::string verbose = check_report(findings, true);
     EXPECT_EQ(std::count(verbose.begin(), verbose.end(), '\n'), 11) << verbose;
     for (int line : {12, 15, 18, 21, 24})
-        EXPECT_NE(verbose.find("select.0:" + std::to_string(line) + ": note: no board has option 'Unused'\n"),
+        EXPECT_NE(verbose.find("select.0:" + std::to_string(line) +
+                               ": note: no board has option 'Unused'\n"),
                   std::string::npos)
             << line;
-    EXPECT_NE(verbose.find("file0000: note: board 0 'Board 0' has no advertisement\n"), std::string::npos);
+    EXPECT_NE(verbose.find("file0000: note: board 0 'Board 0' has no advertisement\n"),
+              std::string::npos);
     EXPECT_NE(verbose.find("2 errors, 8 notes.\n"), std::string::npos);
 }
 

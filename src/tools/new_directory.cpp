@@ -119,7 +119,8 @@ std::string new_directory_intro(const std::string& bbs_name) {
         name +
         "\x1b[0;37m.\r\n"
         "\r\n"
-        "\x1b[1;33m  Arrow keys\x1b[0;37m  pick one; \x1b[1;33mEnter\x1b[0;37m opens its page: who runs it, "
+        "\x1b[1;33m  Arrow keys\x1b[0;37m  pick one; \x1b[1;33mEnter\x1b[0;37m opens its page: who "
+        "runs it, "
         "how to reach it.\r\n"
         "\x1b[1;33m  S\x1b[0;37m           narrows the roster down by topic and computer.\r\n"
         "\x1b[1;33m  Esc\x1b[0;37m         on the roster ends the visit.\r\n"

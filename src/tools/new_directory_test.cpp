@@ -111,7 +111,8 @@ TEST(NewDirectory, TheIntroSpeaksForTheBbsInWordsOfItsOwn) {
             for (std::string w; split >> w;) words.push_back(w);
         }
         for (size_t i = 0; i + 4 <= words.size(); i++) {
-            const std::string run = words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3];
+            const std::string run =
+                words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3];
             EXPECT_EQ(text.find(run), std::string::npos) << run;
         }
         // Every row fits the screen, the frame's included.
