@@ -1,7 +1,9 @@
 // Shows test screens on a real terminal, for the end-to-end check that a
 // terminal shows what the renderer meant.
 //
-//   render_probe paint NAME utf8|cp437   draws the screen's frames on stdout
+//   render_probe paint NAME MODE         draws the screen's frames on stdout, MODE
+//                                        utf8 (the sixteen SGR colours), utf8-256,
+//                                        utf8-24bit or cp437
 //   render_probe check NAME CAPTURE      compares tmux's capture-pane -p -e -N
 //                                        output with the screen's last frame
 #include <cstdio>
@@ -77,7 +79,11 @@ Screen final_screen(const std::string& name) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "paint") == 0) {
         Renderer r;
-        r.charset = std::strcmp(argv[3], "cp437") == 0 ? Charset::kCp437 : Charset::kUtf8;
+        const std::string mode = argv[3];
+        r.charset = mode == "cp437" ? Charset::kCp437 : Charset::kUtf8;
+        r.colours = mode == "utf8-256"     ? ColourMode::k256
+                    : mode == "utf8-24bit" ? ColourMode::kDirect
+                                           : ColourMode::kSixteen;
         Screen s;
         for (auto& f : screen_frames(argv[2])) {
             f(s);
@@ -96,6 +102,10 @@ int main(int argc, char** argv) {
         VtTerminal vt;
         vt.capture = true;
         vt_feed(vt, capture);
+        if (vt.foreign_colours > 0) {
+            std::fprintf(stderr, "%s: %d colours none of the PC's\n", argv[2], vt.foreign_colours);
+            return 1;
+        }
         if (vt.default_colour_cells > 0) {
             std::fprintf(stderr, "%s: %d cells in the terminal's default colours\n", argv[2],
                          vt.default_colour_cells);
@@ -106,6 +116,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[2], diff.c_str());
         return 1;
     }
-    std::fprintf(stderr, "usage: render_probe paint NAME utf8|cp437 | check NAME CAPTURE\n");
+    std::fprintf(stderr,
+                 "usage: render_probe paint NAME utf8|utf8-256|utf8-24bit|cp437 | check NAME "
+                 "CAPTURE\n");
     return 2;
 }

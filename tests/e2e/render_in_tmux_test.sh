@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A real terminal shows what the renderer meant: test screens are drawn in
-# tmux, in both output modes, and its capture is compared cell by cell.
+# tmux, in every output mode (UTF-8 with the sixteen SGR colours, the
+# 256-colour palette's or 24-bit ones; CP437), and its capture is compared
+# cell by cell.
 source "$(dirname "$0")/lib.sh"
 PROBE="$DIALBOARD_BUILD_DIR/render_probe"
 
-for mode in utf8 cp437; do
+for mode in utf8 utf8-256 utf8-24bit cp437; do
   for name in busy list art; do
     rm -f "$E2E_WORK/painted"
     fresh_server
