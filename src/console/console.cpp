@@ -142,6 +142,11 @@ void take_telnet_input(std::string_view bytes) {
 }
 
 void restore_on_terminate() {
+    // Colours reset and the cursor shown, as after a signal.
+    if (con().term.out_tty) {
+        [[maybe_unused]] ssize_t n =
+            write(con().term.out_fd, kSignalExitBytes.data(), kSignalExitBytes.size());
+    }
     term_restore(con().term);
     std::abort();
 }

@@ -72,6 +72,30 @@ TEST(Options, RunsWithWhatTheCommandLineAsks) {
     }
 }
 
+// --colours, spelt either way, and --check's --verbose.
+TEST(Options, ColoursAndVerbose) {
+    const struct {
+        std::vector<std::string> args;
+        ColoursChoice colours;
+        bool verbose;
+    } rows[] = {
+        {{}, ColoursChoice::kAuto, false},
+        {{"--colours=pc"}, ColoursChoice::kPc, false},
+        {{"--colors=ANSI"}, ColoursChoice::kAnsi, false},
+        {{"--colours=pc", "--colours=auto"}, ColoursChoice::kAuto, false},
+        {{"--check", "--verbose"}, ColoursChoice::kAuto, true},
+    };
+    for (const auto& r : rows) {
+        const ParsedOptions p = parse(r.args);
+        ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.colours, r.colours);
+        EXPECT_EQ(p.options.verbose, r.verbose);
+    }
+    EXPECT_EQ(parse({"--colours=vga"}).err, usage("unknown colours 'vga' (use pc, ansi or auto)"));
+    EXPECT_EQ(parse({"--verbose"}).err, usage("option '--verbose' is for '--check'"));
+    EXPECT_EQ(parse({"--export=csv", "--verbose"}).status, 2);
+}
+
 TEST(Options, ToolsAndTheirValues) {
     struct Row {
         const char* note;
