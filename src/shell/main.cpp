@@ -50,8 +50,10 @@ int main(int argc, char* argv[]) {
         std::fputs(parsed.out.c_str(), stdout);
         std::fputs(parsed.err.c_str(), stderr);
         // Help that never reached its reader (a full disk, a closed pipe)
-        // is no success.
-        if (std::fflush(stdout) != 0) return parsed.status == 0 ? 1 : parsed.status;
+        // is no success; a text longer than the buffer met the error on
+        // its way, before the flush.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return parsed.status == 0 ? 1 : parsed.status;
         return parsed.status;
     }
     if (!parsed.options.errors.empty() && !errors_to_file(parsed.options.errors)) {

@@ -29,10 +29,16 @@ LST
 grep -qx "2 added, 0 updated, 0 unchanged." import.out || fail "import said: $(cat import.out)"
 [ -s mine/file0000 ] && [ -s mine/file0001 ] || fail "no advertisements made"
 
-# The boards match no category yet: --check notes it, but finds no error.
+# The boards match no category yet: --check notes it, the two boards in
+# one line (each on its own with --verbose), but finds no error. The
+# sample's introduction is noted too.
 "$DIALBOARD" --check -C mine >check.out || fail "check found an error: $(cat check.out)"
-grep -q "init: note: board 0 'Harbour Light BBS' matches no option" check.out ||
-  fail "no note on the new board: $(cat check.out)"
+grep -qx "note: 2 boards that match no option, listed only when nothing is ticked: board 0 and board 1" \
+  check.out || fail "no note on the new boards: $(cat check.out)"
+grep -q "^intro:11: note: still the sample's introduction" check.out || fail "no note on the intro"
+"$DIALBOARD" --check --verbose -C mine >verbose.out || fail "check found an error: $(cat verbose.out)"
+grep -q "init: note: board 0 'Harbour Light BBS' matches no option" verbose.out ||
+  fail "no note on the new board: $(cat verbose.out)"
 
 # A broken page file: status 1 and the line named.
 cp -r mine broken
