@@ -30,8 +30,11 @@ program="$E2E_WORK/unpacked/usr/bin/dialboard"
 (cd "$E2E_WORK" && "$program" --new=bbs >"$E2E_WORK/new.out" 2>&1) || fail "--new failed: $(cat "$E2E_WORK/new.out")"
 "$program" -C "$E2E_WORK/bbs" --check >"$E2E_WORK/check.out" 2>&1 ||
   fail "--check on the new directory: $(cat "$E2E_WORK/check.out")"
-cmp -s "$E2E_WORK/bbs/intro" "$E2E_WORK/unpacked/usr/share/dialboard/sample/intro" ||
-  fail "the new directory's intro is not the unpacked sample's"
+cmp -s "$E2E_WORK/bbs/select.0" "$E2E_WORK/unpacked/usr/share/dialboard/sample/select.0" ||
+  fail "the new directory's select.0 is not the unpacked sample's"
+# Its own intro, and next to nothing for --check to say.
+grep -q "our BBS" "$E2E_WORK/bbs/intro" || fail "the new directory's intro names no BBS"
+[ "$(wc -l <"$E2E_WORK/check.out")" -le 3 ] || fail "--check on the new directory: $(cat "$E2E_WORK/check.out")"
 
 cp -p "$E2E_WORK/bbs/init" "$E2E_WORK/init.before"
 status=0
