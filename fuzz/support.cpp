@@ -25,13 +25,18 @@ void remove_scratch() {
 }
 
 // The bytes a frame may hold besides glyphs: the sequences the renderer
-// uses and the few controls that move the cursor or ring the bell. Returns
-// "" or what is wrong.
+// uses (the cursor hidden and shown among them) and the few controls that
+// move the cursor or ring the bell. Returns "" or what is wrong.
 std::string stray_bytes(const std::string& out, Charset charset) {
     for (size_t i = 0; i < out.size(); i++) {
         const auto b = static_cast<uint8_t>(out[i]);
         if (b == 0x1B) {
             if (i + 1 >= out.size() || out[i + 1] != '[') return "ESC without [";
+            const std::string_view rest = std::string_view(out).substr(i + 2, 4);
+            if (rest == "?25l" || rest == "?25h") {
+                i += 5;
+                continue;
+            }
             size_t j = i + 2;
             while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) j++;
             if (j >= out.size() ||
@@ -61,6 +66,7 @@ void check_terminal(const VtTerminal& vt, const Screen& want, const std::string&
     const std::string diff = vt_compare(vt, want);
     FUZZ_CHECK(diff.empty(), mode + frame + " frame: " + diff);
     FUZZ_CHECK(vt.default_colour_cells == 0, mode + frame + " frame left cells in default colours");
+    FUZZ_CHECK(vt.foreign_colours == 0, mode + frame + " frame: a colour none of the PC's");
     FUZZ_CHECK(vt.not_ansi_bbs.empty(),
                mode + frame + " frame: " + (vt.not_ansi_bbs.empty() ? "" : vt.not_ansi_bbs[0]));
     FUZZ_CHECK(vt.scrolls == 0, mode + frame + " frame scrolled the terminal");
@@ -98,9 +104,12 @@ void fuzz_check_cursor(const Screen& s, std::string_view where) {
                    std::to_string(s.y) + ")");
 }
 
-void fuzz_check_renders(const Screen& shown, const Screen& next, Charset charset) {
+namespace {
+
+void check_renders(const Screen& shown, const Screen& next, Charset charset, ColourMode colours) {
     Renderer r;
     r.charset = charset;
+    r.colours = colours;
     // As con_start sets it: a tty in UTF-8, a door in CP437.
     r.line_feed_moves_down = charset == Charset::kUtf8;
     VtTerminal vt;
@@ -118,5 +127,18 @@ void fuzz_check_renders(const Screen& shown, const Screen& next, Charset charset
     render_frame(r, second, out);
     vt_feed(vt, out);
     check_terminal(vt, next, out, charset, "incremental");
-    FUZZ_CHECK(vt.x == next.x && vt.y == next.y, "the terminal's cursor is not the screen's");
+    FUZZ_CHECK(vt.cursor_shown == next.cursor_shown, "the cursor is not shown or hidden as meant");
+    FUZZ_CHECK(!next.cursor_shown || (vt.x == next.x && vt.y == next.y),
+               "the terminal's cursor is not the screen's");
+}
+
+}  // namespace
+
+void fuzz_check_renders(const Screen& shown, const Screen& next, Charset charset) {
+    if (charset == Charset::kCp437) {
+        check_renders(shown, next, charset, ColourMode::kSixteen);
+        return;
+    }
+    for (ColourMode colours : {ColourMode::kSixteen, ColourMode::k256, ColourMode::kDirect})
+        check_renders(shown, next, charset, colours);
 }

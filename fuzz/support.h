@@ -35,9 +35,10 @@ const std::string& fuzz_scratch_dir();
 void fuzz_write_file(const std::string& path, const uint8_t* data, size_t size);
 
 /// Checks that `shown` and then `next`, rendered in turn for a terminal in
-/// output mode `charset`, leave a terminal showing `next`: the renderer's
-/// full and its incremental frames both, with every cell in explicit
-/// colours, no sequence outside what the mode allows, and the bells rung.
+/// output mode `charset` (in UTF-8, in each colour mode), leave a terminal
+/// showing `next`: the renderer's full and its incremental frames both,
+/// with every cell in explicit PC colours, the cursor shown or hidden as
+/// meant, no sequence outside what the mode allows, and the bells rung.
 /// Stops the process, naming the first wrong cell, when not.
 void fuzz_check_renders(const Screen& shown, const Screen& next, Charset charset);
 
