@@ -59,8 +59,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     // The file to import is named from where the program was started.
-    std::string import_text, import_folder;
-    if (ToolOutcome failed; !tool_read_import(parsed.options, import_text, import_folder, failed)) {
+    ImportInput import_files;
+    if (ToolOutcome failed; !tool_read_import(parsed.options, import_files, failed)) {
         std::fputs(failed.err.c_str(), stderr);
         return failed.status;
     }
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (parsed.options.tool != Tool::kNone) {
-        const ToolOutcome done = tool_run(parsed.options, std::move(import_text), import_folder);
+        const ToolOutcome done = tool_run(parsed.options, std::move(import_files));
         std::fputs(done.out.c_str(), stdout);
         std::fputs(done.err.c_str(), stderr);
         if (std::fflush(stdout) != 0 && done.status == 0) return 1;

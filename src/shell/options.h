@@ -31,6 +31,7 @@ struct Options {
     ToolExport export_format = ToolExport::kJson;
     std::string import_file;  ///< as given, relative to where the program was started
     ImportFormat import_format = ImportFormat::kAuto;
+    std::string import_diff;  ///< --diff: a nodelist's difference file, as given; "" for none
     std::string new_directory;       ///< --new: the folder to make, from the directory run in
     bool import_keep_going = false;  ///< --keep-going: import the good rows of a faulty file
     bool import_shorten = false;     ///< --shorten: cut names too long for a record

@@ -182,7 +182,7 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          {"--import=x", "--format=xls"},
          2,
          "",
-         usage("unknown import format 'xls' (use json, csv or syncterm)")},
+         usage("unknown import format 'xls' (use json, csv, syncterm or nodelist)")},
         {"two tools",
          {"--check", "--export=csv"},
          2,

@@ -28,6 +28,36 @@ constexpr FormatName<ToolExport> kExports[] = {
     {"html", ToolExport::kHtml},
 };
 
+// Reads the file at `path` (from where the program was started) whole into
+// `text`; false, with `outcome` set to the failure, when it cannot.
+bool read_file(const std::string& path, std::string& text, ToolOutcome& outcome) {
+    struct stat st {};
+    std::ifstream in;
+    const bool known = stat(path.c_str(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        if (!S_ISDIR(st.st_mode)) errno = EINVAL;
+    } else {
+        in.open(path, std::ios::binary);
+    }
+    if (!in) {
+        outcome = {1, "", "dialboard: cannot read '" + path + "': " + std::strerror(errno) + "\n"};
+        return false;
+    }
+    // Read straight into the text: through a string stream a large file
+    // would be held twice over.
+    text.clear();
+    if (known) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        outcome = {1, "", "dialboard: cannot read '" + path + "'\n"};
+        return false;
+    }
+    return true;
+}
+
 ToolOutcome run_check() {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
@@ -101,9 +131,13 @@ std::string import_summary(const Options& options, const ImportResult& r) {
     return out;
 }
 
-ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
-    ImportSource source{options.import_file,   std::move(text),           folder,
-                        options.import_format, options.import_keep_going, options.import_shorten};
+ToolOutcome run_import(const Options& options, ImportInput files) {
+    ImportSource source{options.import_file, std::move(files.text), files.folder,
+                        options.import_format};
+    source.diff_name = options.import_diff;
+    source.diff_text = std::move(files.diff);
+    source.keep_going = options.import_keep_going;
+    source.shorten = options.import_shorten;
     source.prune = options.import_prune;
     source.dry_run = options.import_dry_run;
     const ImportResult r = import_boards(std::move(source));
@@ -120,7 +154,11 @@ ToolOutcome run_import(const Options& options, std::string text, const std::stri
             return o;
         }
         if (boards == 0 || r.stopped) {
-            o.err += "dialboard: nothing imported.\n";
+            // Rows in error are the file's own: name the way to take the rest.
+            o.err += r.row_faults && !options.import_keep_going
+                         ? "dialboard: nothing imported; --keep-going imports the boards without "
+                           "faults, leaving out those named above.\n"
+                         : "dialboard: nothing imported.\n";
             return o;
         }
         o.err += "dialboard: " + plural(static_cast<int>(r.errors.size()), "row", "rows") +
@@ -170,45 +208,23 @@ std::string tool_export_names() {
     return out;
 }
 
-bool tool_read_import(const Options& options, std::string& text, std::string& folder,
-                      ToolOutcome& outcome) {
+bool tool_read_import(const Options& options, ImportInput& files, ToolOutcome& outcome) {
     if (options.tool != Tool::kImport) return true;
-    const std::string& path = options.import_file;
-    struct stat st {};
-    std::ifstream in;
-    const bool known = stat(path.c_str(), &st) == 0;
-    if (known && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        if (!S_ISDIR(st.st_mode)) errno = EINVAL;
-    } else {
-        in.open(path, std::ios::binary);
-    }
-    if (!in) {
-        outcome = {1, "", "dialboard: cannot read '" + path + "': " + std::strerror(errno) + "\n"};
+    if (!read_file(options.import_file, files.text, outcome)) return false;
+    if (!options.import_diff.empty() && !read_file(options.import_diff, files.diff, outcome))
         return false;
-    }
-    // Read straight into the text: through a string stream a large file
-    // would be held twice over.
-    text.clear();
-    if (known) text.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
-        outcome = {1, "", "dialboard: cannot read '" + path + "'\n"};
-        return false;
-    }
     std::error_code ec;
-    folder = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path().string();
+    files.folder = std::filesystem::absolute(std::filesystem::path(options.import_file), ec)
+                       .parent_path()
+                       .string();
     return true;
 }
 
-ToolOutcome tool_run(const Options& options, std::string import_text,
-                     const std::string& import_folder) {
+ToolOutcome tool_run(const Options& options, ImportInput import_files) {
     switch (options.tool) {
         case Tool::kCheck: return run_check();
         case Tool::kExport: return run_export(options);
-        case Tool::kImport: return run_import(options, std::move(import_text), import_folder);
+        case Tool::kImport: return run_import(options, std::move(import_files));
         case Tool::kNew: return run_new(options);
         case Tool::kNone: break;
     }

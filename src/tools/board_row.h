@@ -17,6 +17,9 @@ struct BoardRow {
     std::string name;                     ///< UTF-8
     std::vector<std::string> categories;  ///< option labels, UTF-8
     bool has_categories = false;          ///< the source gave a categories field
+    /// A list's own tags (a guide's "Tags" column), matched to the options
+    /// as labels are, but never held against the masks.
+    std::vector<std::string> tags;
     std::optional<uint32_t> page0_mask, page1_mask, group_mask;
     std::string advertisement;  ///< the advertisement file's name; "" for none
     /// Further fields an advertisement can be made from (sysop, location,
@@ -24,10 +27,12 @@ struct BoardRow {
     std::map<std::string, std::string> extra;
 };
 
-/// A fault in the file read: the line it is on and what is wrong.
+/// A fault in the file read: the line it is on and what is wrong, and the
+/// name of the board it leaves out when that is known (UTF-8).
 struct RowError {
     int line = 0;
     std::string message;
+    std::string name = {};
 };
 
 /// The fields an import takes as extra, in the order an advertisement

@@ -28,6 +28,16 @@ std::string extra_of(const BoardRow& r, const std::string& field) {
     return it == r.extra.end() ? "" : it->second;
 }
 
+// The contact columns, after the board's own: the first five as they
+// always were, then the others the advertisements carry.
+const std::vector<std::string>& contact_columns() {
+    static const std::vector<std::string> columns = {
+        "address", "port",  "type",    "phone",   "comment", "sysop",
+        "location", "fidonet", "software", "hours", "website",
+    };
+    return columns;
+}
+
 std::string csv_text(const std::vector<BoardRow>& rows) {
     std::string out = csv_line(export_csv_columns());
     for (const BoardRow& r : rows) {
@@ -38,8 +48,7 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
                                          std::to_string(r.page1_mask.value_or(0)),
                                          std::to_string(r.group_mask.value_or(0)),
                                          r.advertisement};
-        for (const auto& [field, key] : advertisement_contact_keys())
-            line.push_back(extra_of(r, field));
+        for (const std::string& field : contact_columns()) line.push_back(extra_of(r, field));
         out += csv_line(line);
     }
     return out;
@@ -71,11 +80,9 @@ std::string syncterm_text(const std::vector<BoardRow>& rows) {
         const std::string address = one_line(extra_of(r, "address"));
         const std::string phone = one_line(extra_of(r, "phone"));
         if (address.empty() && phone.empty()) continue;
-        // A ']' would end the section's name early.
-        std::string name = one_line(r.name);
-        for (char& c : name)
-            if (c == ']') c = ')';
-        out += "[" + name + "]\n";
+        // The name is what stands between the line's first '[' and its
+        // last ']', so one holding "][" goes out as it is.
+        out += "[" + one_line(r.name) + "]\n";
         if (address.empty()) {
             out += "\tConnectionType=Modem\n\tAddress=" + phone + "\n";
         } else {
@@ -99,7 +106,7 @@ const std::vector<std::string>& export_csv_columns() {
             "index",      "name",       "categories",    "page0_mask",
             "page1_mask", "group_mask", "advertisement",
         };
-        for (const auto& [field, key] : advertisement_contact_keys()) c.push_back(field);
+        for (const std::string& field : contact_columns()) c.push_back(field);
         return c;
     }();
     return columns;

@@ -41,7 +41,8 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
     if (records.empty()) return rows;
     std::vector<std::string> columns;
     for (const std::string& c : records[0].fields) columns.push_back(lower(trimmed(c)));
-    if (std::find(columns.begin(), columns.end(), "name") == columns.end()) {
+    const auto name_column = std::find(columns.begin(), columns.end(), "name");
+    if (name_column == columns.end()) {
         const char* tried = delimiter == ';' ? "semicolons" : delimiter == '\t' ? "tabs" : "commas";
         errors.push_back(
             {records[0].line, std::string("the header row has no 'name' column (read as "
@@ -57,10 +58,14 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
             continue;
         BoardRow row;
         row.line = rec.line;
+        // The board a fault leaves out, named as a message can name it.
+        const size_t name_at = static_cast<size_t>(name_column - columns.begin());
+        const std::string name = name_at < rec.fields.size() ? trimmed(rec.fields[name_at]) : "";
         if (rec.fields.size() > columns.size()) {
-            errors.push_back({rec.line, std::to_string(rec.fields.size()) +
-                                            " fields, but the header names " +
-                                            std::to_string(columns.size())});
+            errors.push_back({rec.line,
+                              std::to_string(rec.fields.size()) + " fields, but the header names " +
+                                  std::to_string(columns.size()),
+                              name});
             continue;
         }
         bool ok = true;
@@ -72,6 +77,8 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
             } else if (column == "categories") {
                 row.has_categories = true;
                 row.categories = import_split_labels(cell);
+            } else if (column == "tags") {
+                row.tags = import_split_labels(cell);
             } else if (column == "page0_mask" || column == "page1_mask" || column == "group_mask") {
                 std::optional<uint32_t>& mask = column == "page0_mask"   ? row.page0_mask
                                                 : column == "page1_mask" ? row.page1_mask
@@ -79,7 +86,8 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
                 if (!parse_mask_cell(cell, mask)) {
                     errors.push_back(
                         {rec.line,
-                         column + " '" + cell + "' is not a whole number from 0 to 4294967295"});
+                         column + " '" + cell + "' is not a whole number from 0 to 4294967295",
+                         name});
                     ok = false;
                 }
             } else if (column == "advertisement") {

@@ -1,7 +1,9 @@
 // SyncTERM's dialing directory, read with inih. The parser is fed line by
 // line so that rows and faults keep the file's line numbers, and after each
 // section line it is handed a marker key of our own: inih reports only
-// keys, and a board whose section has none must not vanish.
+// keys, and a board whose section has none must not vanish. A board's name
+// is taken from the line itself, from the first '[' to the last ']', as
+// SyncTERM writes "[Wrong Number ][ BBS]"; inih would stop at the first.
 #include <ini.h>
 
 #include <climits>
@@ -29,21 +31,21 @@ struct Parse {
     std::vector<int> lines = {};  ///< per line inih counts: the file's line
     std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
     std::vector<BoardRow> rows = {};
-    std::string section_text = {};  ///< the last section's name, as the file has it
+    std::string section_text = {};  ///< what follows the last section line's '['
 };
 
-// inih keeps a section's name in a buffer of its own of this size; a name
-// that fills it was cut, and is taken from the line instead, by inih's rule:
-// from the '[' to the first ']'.
-constexpr size_t kInihSectionMax = 50 - 1;
 // Enough of a long name to say how long it is; no name that long fits.
 constexpr size_t kSectionTextMax = 4096;
 
 // Older files were written in the PC's own character set.
 std::string as_utf8(const char* s) {
-    std::string text = s, ignored, bad;
-    if (!utf8_to_cp437(text, ignored, bad) && bad == "invalid UTF-8") return cp437_to_utf8(text);
-    return text;
+    return utf8_or_cp437(s);
+}
+
+// The name in a section line's text after its '[': up to the last ']'.
+std::string section_name(const std::string& after_bracket) {
+    const size_t close = after_bracket.rfind(']');
+    return after_bracket.substr(0, close);
 }
 
 char* read_piece(char* str, int num, void* stream) {
@@ -81,12 +83,11 @@ char* read_piece(char* str, int num, void* stream) {
         p->section_text.clear();
         if (p->section_opening.back()) rest.remove_prefix(first + 1);
     }
-    if (p->section_opening.back() && !p->section_line) {
-        const size_t close = rest.find(']');
+    if (p->section_opening.back()) {
         const size_t room_left =
             kSectionTextMax - std::min(kSectionTextMax, p->section_text.size());
-        p->section_text.append(rest.substr(0, std::min(close, room_left)));
-        p->section_line = close != std::string_view::npos;
+        p->section_text.append(rest.substr(0, room_left));
+        p->section_line = p->section_line || rest.find(']') != std::string_view::npos;
     }
     p->at = end;
     p->at_line_start = piece.back() == '\n';
@@ -94,14 +95,13 @@ char* read_piece(char* str, int num, void* stream) {
     return str;
 }
 
-int on_value(void* user, const char* section, const char* name, const char* value) {
+int on_value(void* user, const char* /*section*/, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
     // A key of the file's own may spell the marker too.
     if (p->marker_line && std::strcmp(name, kSectionMarker) == 0) {
         BoardRow row;
         row.line = p->line;
-        row.name =
-            as_utf8(std::strlen(section) < kInihSectionMax ? section : p->section_text.c_str());
+        row.name = as_utf8(section_name(p->section_text).c_str());
         p->rows.push_back(std::move(row));
         return 1;
     }

@@ -17,7 +17,9 @@
 #include "test_console.h"
 #include "tools/export.h"
 #include "tools/import_read.h"
+#include "tools/nodelist.h"
 #include "ui/text_file.h"
+#include "zip_image.h"
 
 namespace {
 
@@ -148,16 +150,17 @@ TEST(ExportImport, ExportColumns) {
     const std::string csv = export_text(rows, ExportFormat::kCsv);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
               "index,name,categories,page0_mask,page1_mask,group_mask,advertisement,"
-              "address,port,type,phone,comment\r\n"
-              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,,,,,,\r\n");
+              "address,port,type,phone,comment,sysop,location,fidonet,software,hours,website\r\n"
+              "0,Le Café Électronique,Files & shareware; Free access,1,1,0,,,,,,,,,,,,\r\n");
     EXPECT_NE(csv.find("\r\n1,\"Say \"\"Hi\"\", Bob\",\"Games, doors; PC \"\"clones\"\"\","
-                       "65538,0,5,file0001,,,,,\r\n"),
+                       "65538,0,5,file0001,,,,,,,,,,,\r\n"),
               std::string::npos)
         << csv;
     // A bit that no option has shows in the masks only.
-    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,,,,,,\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("\r\n2,☺ Smiley ♥ ß\u00a0,Cafés,8,65536,0,,,,,,,,,,,,\r\n"),
+              std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,,,,,,\r\n"),
+    EXPECT_NE(csv.find("\r\n4,Plain,Free access; Cafés,2147483648,65537,0,,,,,,,,,,,,\r\n"),
               std::string::npos)
         << csv;
 
@@ -249,9 +252,18 @@ TEST(ExportImport, ShortenKeepGoingAndTagsAsCategories) {
         source.shorten = c.shorten;
         const ImportResult r = import_boards(source);
         EXPECT_EQ(r.errors.size(), c.errors) << joined(r.errors);
-        EXPECT_NE(joined(r.notes).find("guide.csv:2: note: category 'knitting' matches no option"),
+        EXPECT_NE(joined(r.notes).find("guide.csv:2: note: 1 board is tagged 'knitting', which "
+                                       "matches no category; map it in dialboard.conf's "
+                                       "[categories]\n"),
                   std::string::npos)
             << joined(r.notes);
+        // --keep-going names each board it leaves out.
+        if (c.keep_going) {
+            EXPECT_NE(joined(r.errors).find("guide.csv:4: 'Bad \x01 Name' left out: the name holds "
+                                            "a control character (U+0001)\n"),
+                      std::string::npos)
+                << joined(r.errors);
+        }
         if (c.shorten) {
             EXPECT_NE(joined(r.notes).find("guide.csv:3: note: the name is 37 characters long; cut "
                                            "to 'The Quite Remarkably Long-Named'"),
@@ -300,7 +312,9 @@ TEST(ExportImport, ErrorsNameTheLineAndNothingIsWritten) {
         {"a character CP437 has not", "x.csv", "name\nFine\n北京 BBS\n",
          "x.csv:3: the name holds '北', which the PC's character set (CP437) has not"},
         {"a name too long", "x.csv", "name\nThis name is far too long to fit in a record\n",
-         "x.csv:2: the name is 44 characters long; at most 34 fit"},
+         "x.csv:2: the name 'This name is far too long to fit in a record' is 44 characters "
+         "long; at most 34 fit (--shorten cuts such names at a word boundary, --keep-going "
+         "imports the other boards)"},
         {"a raw control code in a name", "x.csv", "name\n\"Tab\there\"\n",
          "x.csv:2: the name holds a control character (U+0009)"},
         {"a board without a name", "x.csv", "name,sysop\n,Ann\n",
@@ -554,10 +568,11 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
         << json;
     const std::string csv = export_text(rows, ExportFormat::kCsv);
     EXPECT_NE(
-        csv.find(",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; \"\"demos\"\"\"\r\n"),
+        csv.find(
+            ",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; \"\"demos\"\"\",,,,,,\r\n"),
         std::string::npos)
         << csv;
-    EXPECT_NE(csv.find(",file0002,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",file0002,,,,,,,,,,,\r\n"), std::string::npos) << csv;
 
     const std::string synced = export_text(rows, ExportFormat::kSyncterm);
     EXPECT_EQ(synced,
@@ -700,6 +715,309 @@ TEST(Reimport, RowsLeftOutStopThePruneAndAllRowsBadWriteNothing) {
     EXPECT_EQ(all_bad.errors.size(), 2u);
     EXPECT_EQ(all_bad.added + all_bad.updated + all_bad.unchanged, 0);
     EXPECT_TRUE(folder_state() == before);
+}
+
+// The lists of the fixtures: a public telnet BBS guide's syncterm.lst
+// and CSV (with its Tags column), and a FidoNet nodelist, written by hand.
+std::string list_fixture(const std::string& name) {
+    return slurp(std::string(DIALBOARD_SOURCE_DIR) + "/testdata/lists/" + name);
+}
+
+// The sample's pages and dialboard.conf (with its [categories]) beside init.
+void sample_pages() {
+    for (const char* name : {"select.0", "select.1", "dialboard.conf"})
+        fs::copy_file(std::string(DIALBOARD_SOURCE_DIR) + "/sample/" + name, name);
+}
+
+std::vector<std::string> board_names() {
+    Directory dir;
+    directory_read("init", dir);
+    std::vector<std::string> names;
+    for (const BbsRecord& r : dir.records) names.push_back(cp437_to_utf8(record_name(r)));
+    return names;
+}
+
+// A name is what the file has: a section's from its first '[' to its last
+// ']', without the blanks around it, in every format.
+TEST(GuideImport, NamesAsTheFileHasThem) {
+    struct Case {
+        const char* note;
+        const char* file;
+        std::string text;
+        std::vector<std::string> names;
+        std::string errors;
+    } cases[] = {
+        {"a ']' inside a section's name", "x.lst",
+         "[Wrong Number ][ BBS]\nAddress=a.example.org\n[[Bracketed]]\n", {"Wrong Number ][ BBS", "[Bracketed]"}, ""},
+        {"blanks around a section's name", "x.lst", "[  Spaced Out  ]\n[\tTabbed ]\n",
+         {"Spaced Out", "Tabbed"}, ""},
+        {"blanks around a CSV name", "x.csv", "name\n\"  Spaced Out \"\n", {"Spaced Out"}, ""},
+        {"blanks around a JSON name", "x.json", R"([{"name": " Spaced Out\t"}])", {"Spaced Out"},
+         ""},
+        {"a name given with and without blanks", "x.csv", "name\nSpaced Out\n\" spaced out \"\n",
+         {}, "x.csv:3: the name is on line 2 already; a board is given once\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ScratchDir d;
+        const ImportResult r = import_text(c.file, c.text);
+        EXPECT_EQ(joined(r.errors), c.errors);
+        EXPECT_EQ(board_names(), c.names);
+    }
+    // The same board from a list with blanks around its name and from one
+    // without: updated, never added.
+    ScratchDir d;
+    ASSERT_TRUE(import_text("x.lst", "[ Spaced Out ]\nAddress=a.example.org\n").errors.empty());
+    const ImportResult again = import_text("x.csv", "name,address\nSpaced Out,b.example.org\n");
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.updated, 1);
+    // The syncterm.lst export gives such a name back as it is.
+    ASSERT_TRUE(import_text("y.lst", "[Wrong Number ][ BBS]\nAddress=w.example.org\n").errors.empty());
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string list = export_text(rows, ExportFormat::kSyncterm);
+    EXPECT_NE(list.find("[Wrong Number ][ BBS]\n"), std::string::npos) << list;
+    std::vector<RowError> errors;
+    EXPECT_EQ(import_read_syncterm(list, errors).back().name, "Wrong Number ][ BBS");
+}
+
+// The guide's syncterm.lst, then its CSV, then its syncterm.lst again with
+// --prune: every board once, "Wrong Number ][ BBS" among them.
+TEST(GuideImport, TheGuidesListsInTurnKeepEveryBoardOnce) {
+    ScratchDir d;
+    sample_pages();
+    const ImportResult first = import_text("syncterm.lst", list_fixture("syncterm.lst"));
+    ASSERT_TRUE(first.errors.empty()) << joined(first.errors);
+    EXPECT_EQ(first.added, 7);
+    const ImportResult csv = import_text("bbslist.csv", list_fixture("bbslist.csv"));
+    ASSERT_TRUE(csv.errors.empty()) << joined(csv.errors);
+    EXPECT_EQ(csv.added, 0);
+    EXPECT_EQ(csv.updated, 7);
+    ImportSource again{"syncterm.lst", list_fixture("syncterm.lst"), d.path, ImportFormat::kAuto};
+    again.prune = true;
+    const ImportResult pruned = import_boards(again);
+    ASSERT_TRUE(pruned.errors.empty()) << joined(pruned.errors);
+    EXPECT_EQ(pruned.added, 0);
+    EXPECT_TRUE(pruned.gone.empty());
+    const std::vector<std::string> names = board_names();
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], "Wrong Number ][ BBS");
+}
+
+// The bytes of an advertisement without the date its SAUCE record carries
+// (a test may run across midnight).
+std::string undated(std::string ad) {
+    if (ad.size() >= 128) ad.replace(ad.size() - 128 + 82, 8, 8, '-');
+    return ad;
+}
+
+// Every description comes back whole from the export; and import, export,
+// import into an empty folder gives the same init, advertisements and
+// export.
+TEST(GuideImport, DescriptionsComeBackWholeAndTheRoundTripIsExact) {
+    ScratchDir d;
+    for (const char* folder : {"first", "second", "elsewhere"}) fs::create_directory(folder);
+    fs::current_path(d.path + "/first");
+    sample_pages();
+    ASSERT_TRUE(import_text("bbslist.csv", list_fixture("bbslist.csv")).errors.empty());
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    std::vector<RowError> errors;
+    const std::vector<BoardRow> guide = import_read_csv(list_fixture("bbslist.csv"), errors);
+    ASSERT_EQ(rows.size(), guide.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(rows[i].extra["comment"], guide[i].extra.at("description"));
+        EXPECT_EQ(rows[i].extra["software"], guide[i].extra.at("software"));
+    }
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_NE(json.find("\"comment\": \"Door games every night: LORD, TradeWars 2002"),
+              std::string::npos);
+
+    // Into an empty folder, from an export that lies elsewhere: the
+    // advertisements are made again from the exported fields.
+    fs::current_path(d.path + "/second");
+    const ImportResult r = import_boards({"boards.json", json, d.path + "/elsewhere"});
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_EQ(r.made, 7);
+    EXPECT_EQ(slurp("init"), slurp(d.path + "/first/init"));
+    for (int i = 0; i < 7; i++) {
+        const std::string file = board_advertisement_name(static_cast<size_t>(i));
+        SCOPED_TRACE(file);
+        EXPECT_EQ(undated(slurp(file)), undated(slurp(d.path + "/first/" + file)));
+    }
+    sample_pages();
+    std::vector<BoardRow> again;
+    ASSERT_EQ(export_rows(again), "");
+    EXPECT_EQ(export_text(again, ExportFormat::kJson), json);
+    EXPECT_EQ(export_text(again, ExportFormat::kCsv), export_text(rows, ExportFormat::kCsv));
+}
+
+// The guide's Tags: its Amiga boards filed under Amiga, through the
+// sample's pages and [categories]; a tag that matches nothing is one note.
+TEST(GuideImport, TagsFileTheBoardsUnderTheSamplesCategories) {
+    ScratchDir d;
+    sample_pages();
+    const ImportResult r = import_text("bbslist.csv", list_fixture("bbslist.csv"));
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_EQ(joined(r.notes),
+              "bbslist.csv:2: note: 7 boards are tagged 'bbs', which matches no category; map it "
+              "in dialboard.conf's [categories]\n"
+              "bbslist.csv:2: note: 7 boards are tagged 'telnet', which matches no category; map "
+              "it in dialboard.conf's [categories]\n"
+              "bbslist.csv:7: note: 1 board is tagged 'knitting', which matches no category; map "
+              "it in dialboard.conf's [categories]\n"
+              "bbslist.csv:8: note: 1 board is tagged 'enigma', which matches no category; map it "
+              "in dialboard.conf's [categories]\n");
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    std::map<std::string, std::vector<std::string>> filed;
+    for (const BoardRow& row : rows) filed[row.name] = row.categories;
+    using Labels = std::vector<std::string>;
+    EXPECT_EQ(filed["Absinthe BBS"], (Labels{"ANSI art groups", "Amiga"}));
+    EXPECT_EQ(filed["Amiga Junction"], (Labels{"FidoNet echomail", "Amiga"}));
+    EXPECT_EQ(filed["Commodore Corner"], Labels{"Commodore 64/128"});
+    EXPECT_EQ(filed["Wrong Number ][ BBS"], Labels{"Apple II"});
+    EXPECT_EQ(filed["Harbour Light"],
+              (Labels{"Files & shareware", "Online games & doors", "ANSI art groups"}));
+    EXPECT_EQ(filed["The Quiet Room"], Labels{"Writing & fiction"});
+    EXPECT_EQ(filed["Level 29"], Labels{});
+
+    // A label that holds a comma is still one label; semicolons divide too.
+    ScratchDir e;
+    sample_pages();
+    const ImportResult one = import_text(
+        "t.csv", "name,tags\nKids Place,\"Family friendly, kids welcome; amiga,doors\"\n");
+    ASSERT_TRUE(one.errors.empty()) << joined(one.errors);
+    EXPECT_EQ(joined(one.notes), "");
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_EQ(rows[0].categories,
+              (Labels{"Online games & doors", "Amiga", "Family friendly, kids welcome"}));
+}
+
+// The guide as it is published, zipped with its other forms: one command.
+TEST(GuideImport, TheGuideZippedImportsWithOneCommand) {
+    const std::string zip = zip_image({
+        {"bbslist/", "", false},
+        {"bbslist/bbslist.csv", list_fixture("bbslist.csv")},
+        {"bbslist/syncterm.lst", list_fixture("syncterm.lst")},
+        {"bbslist/bbslist.txt", "The guide as plain text.\r\n"},
+        {"__MACOSX/bbslist/._syncterm.lst", "a Mac's shadow of it"},
+    });
+    ScratchDir d;
+    fs::create_directory("zipped");
+    fs::create_directory("plain");
+    fs::current_path(d.path + "/zipped");
+    const ImportResult r = import_boards({"guide.zip", zip, d.path});
+    ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_EQ(r.added, 7);
+    fs::current_path(d.path + "/plain");
+    ASSERT_TRUE(import_text("syncterm.lst", list_fixture("syncterm.lst")).errors.empty());
+    EXPECT_EQ(slurp("init"), slurp(d.path + "/zipped/init"));
+    EXPECT_EQ(undated(slurp("file0004")), undated(slurp(d.path + "/zipped/file0004")));
+
+    // Which member is the list.
+    struct Case {
+        const char* note;
+        std::vector<ZipMember> members;
+        std::string error;
+        int added;
+    } cases[] = {
+        {"the CSV when there is no syncterm.lst",
+         {{"bbslist.csv", list_fixture("bbslist.csv")}, {"bbslist.json", "[]"}},
+         "",
+         7},
+        {"a nodelist", {{"NODELIST.038", list_fixture("NODELIST.038")}}, "", 7},
+        {"two CSV files",
+         {{"a.csv", "name\nOne\n"}, {"b/b.csv", "name\nTwo\n"}},
+         "guide.zip: more than one list of a kind in it (a.csv, b/b.csv); unpack the one to "
+         "import and import it alone\n",
+         0},
+        {"no list",
+         {{"readme.txt", "hello"}, {"art/", "", false}},
+         "guide.zip: no list in it to import (looked for syncterm.lst, a .csv, a .json, a "
+         "NODELIST.nnn); it holds readme.txt\n",
+         0},
+        {"a fault in the member's lines",
+         {{"syncterm.lst", "[One]\nAddress=a\njunk\n"}},
+         "guide.zip/syncterm.lst:3: expected 'Key=Value' or '[Board name]'\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ScratchDir e;
+        const ImportResult got = import_boards({"guide.zip", zip_image(c.members), e.path});
+        EXPECT_EQ(joined(got.errors), c.error);
+        EXPECT_EQ(got.added, c.added);
+    }
+}
+
+// Bad input: an error naming the file, the member and the line, and
+// nothing written.
+TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
+    const std::string guide = zip_image({{"syncterm.lst", list_fixture("syncterm.lst")}});
+    const auto nodelist = [](const std::string& body) {
+        return ";A A list for a test : " + std::to_string(nodelist_crc(body)) + "\r\n" + body +
+               "\x1a";
+    };
+    const std::string zone = "Zone,1,Z,Here,Zed,-Unpublished-,300\r\n";
+    const std::string three_lines = nodelist(zone + ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n");
+    struct Case {
+        const char* note;
+        std::string name, bytes;
+        std::string diff_name, diff;
+        std::string error;  ///< the start of the one error
+    } cases[] = {
+        {"a truncated zip", "guide.zip", guide.substr(0, guide.size() / 2), "", "",
+         "guide.zip: syncterm.lst: the archive is damaged or cut short"},
+        {"an encrypted member", "guide.zip",
+         zip_image({{"syncterm.lst", "ciphered", false, true}}), "", "",
+         "guide.zip: syncterm.lst: encrypted; unpack it with its password and import it alone"},
+        {"a member that claims a gigabyte", "guide.zip",
+         zip_image({{"syncterm.lst", "[x]\n", true, false, false, 1u << 30}}), "", "",
+         "guide.zip: syncterm.lst: larger than 16 MiB; refused"},
+        {"a member that is a link", "guide.zip",
+         zip_image({{"syncterm.lst", "/etc/passwd", false, false, true}}), "", "",
+         "guide.zip: syncterm.lst: a link, not a file of its own; refused"},
+        {"a nodelist line with 3 fields", "NODELIST.001", nodelist(zone + ",1,Short\r\n"), "", "",
+         "NODELIST.001:3: a system's line has 7 fields at least"},
+        {"a number that is not a number", "NODELIST.001",
+         nodelist(zone + ",1x,Bad_Number,Here,Sy,-Unpublished-,300,ITN:b.example\r\n"), "", "",
+         "NODELIST.001:3: the number '1x' is not a whole number from 0 to 65535"},
+        {"a zipped nodelist's line", "NODELIST.Z01",
+         zip_image({{"NODELIST.001", nodelist(zone + ",1,Short\r\n")}}), "", "",
+         "NODELIST.Z01/NODELIST.001:3: a system's line has 7 fields at least"},
+        {"a wrong CRC", "NODELIST.001", three_lines.substr(0, 23) + "1\r\n" + zone, "", "",
+         "NODELIST.001:1: the first line gives the CRC 1, but the list's is"},
+        {"a difference file that runs past the list's end", "NODELIST.001", three_lines,
+         "NODEDIFF.002", three_lines.substr(0, three_lines.find('\n') + 1) + "C2\r\nD1\r\nC1\r\n",
+         "NODEDIFF.002:4: C1 runs past the end of the old list: it has 3 lines, 3 of them used "
+         "already"},
+        {"a zipped difference file for another list", "NODELIST.001", three_lines,
+         "NODEDIFF.Z02", zip_image({{"NODEDIFF.002", ";A another list : 1\r\nC3\r\n"}}),
+         "NODEDIFF.Z02/NODEDIFF.002:1: the first line is not the old list's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ScratchDir d;
+        ImportSource source{c.name, c.bytes, d.path, ImportFormat::kAuto};
+        source.diff_name = c.diff_name;
+        source.diff_text = c.diff;
+        const ImportResult r = import_boards(source);
+        ASSERT_EQ(r.errors.size(), 1u) << joined(r.errors);
+        EXPECT_EQ(r.errors[0].substr(0, c.error.size()), c.error);
+        EXPECT_EQ(r.added, 0);
+        EXPECT_EQ(d.read("init"), "<missing>");
+        EXPECT_EQ(d.read("file0000"), "<missing>");
+    }
+    // A wrong CRC with --keep-going is a note, and the list is imported.
+    ScratchDir d;
+    ImportSource source{"NODELIST.001", three_lines.substr(0, 23) + "1\r\n" + zone + ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n", d.path};
+    source.keep_going = true;
+    const ImportResult r = import_boards(source);
+    EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(joined(r.notes).substr(0, 45), "NODELIST.001:1: note: the first line gives th");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/strings.h"
+#include "tools/import_read.h"
 
 using nlohmann::ordered_json;
 
@@ -90,6 +91,18 @@ std::string read_board(ordered_json& obj, BoardRow& row) {
                 if (!label.is_string()) return "categories must be an array of labels";
                 row.categories.push_back(label.get<std::string>());
             }
+        } else if (key == "tags") {
+            // An array of tags, or a string of them as a CSV cell has them.
+            if (v.is_string()) {
+                row.tags = import_split_labels(v.get<std::string>());
+            } else if (v.is_array()) {
+                for (const auto& tag : v) {
+                    if (!tag.is_string()) return "tags must be an array of strings or a string";
+                    row.tags.push_back(tag.get<std::string>());
+                }
+            } else if (!v.is_null()) {
+                return "tags must be an array of strings or a string";
+            }
         } else if (key == "page0_mask") {
             row.page0_mask = read_mask(v, key, ok, why);
         } else if (key == "page1_mask") {
@@ -156,9 +169,14 @@ std::vector<BoardRow> json_read_boards(const std::string& text, std::vector<RowE
     for (size_t i = 0; i < doc.size(); i++) {
         BoardRow row;
         row.line = i < lines.size() ? lines[i] : 1;
+        // The board's name, for the message of a fault that leaves it out.
+        std::string name;
+        if (doc[i].is_object())
+            for (const auto& [key, v] : doc[i].items())
+                if (lower(key) == "name" && v.is_string()) name = trimmed(v.get<std::string>());
         const std::string fault = read_board(doc[i], row);
         if (!fault.empty()) {
-            errors.push_back({row.line, fault});
+            errors.push_back({row.line, fault, name});
             continue;
         }
         rows.push_back(std::move(row));
