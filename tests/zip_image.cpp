@@ -34,8 +34,8 @@ std::string zip_image(const std::vector<ZipMember>& members) {
     std::string body, directory;
     for (const ZipMember& m : members) {
         const std::string data = m.deflate ? deflated(m.bytes) : m.bytes;
-        const uint32_t crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(m.bytes.data()), static_cast<uInt>(m.bytes.size())));
+        const uint32_t crc = static_cast<uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(m.bytes.data()), static_cast<uInt>(m.bytes.size())));
         const uint32_t size = m.claimed_size.value_or(static_cast<uint32_t>(m.bytes.size()));
         const uint32_t flags = (m.encrypted ? 1u : 0u) | 0x800u;  // names in UTF-8
         const uint32_t method = m.deflate ? 8 : 0;

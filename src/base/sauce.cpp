@@ -117,8 +117,7 @@ std::string sauce_add_comment(Sauce& sauce, std::string_view key, std::string_vi
     std::string held;
     std::string head = std::string(key) + "=";
     size_t at = 0;
-    while (at < rest.size() && sauce.comments.size() < kMaxComments &&
-           head.size() < kCommentLine) {
+    while (at < rest.size() && sauce.comments.size() < kMaxComments && head.size() < kCommentLine) {
         const size_t room = kCommentLine - head.size();
         size_t take = rest.size() - at;
         if (take > room) {

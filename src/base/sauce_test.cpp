@@ -112,8 +112,7 @@ TEST(Sauce, ALongValueGoesOnInContinuationLinesAndReadsBackWhole) {
               "Restoration of original data with approximately 630");
     Sauce old;
     old.comments = {"Description=One line, as older advertisements have it", "Port=23"};
-    EXPECT_EQ(sauce_comment_value(old, "Description"),
-              "One line, as older advertisements have it");
+    EXPECT_EQ(sauce_comment_value(old, "Description"), "One line, as older advertisements have it");
 }
 
 // The block holds 255 lines: a value is cut where they run out, and reads

@@ -54,10 +54,10 @@ std::string centred(const std::string& text) {
 
 const char* field_title(const std::string& field) {
     static const std::map<std::string, const char*> titles = {
-        {"sysop", "Sysop"},       {"location", "Location"}, {"phone", "Phone"},
-        {"address", "Address"},   {"port", "Port"},         {"type", "Connect by"},
-        {"fidonet", "FidoNet"},   {"software", "Software"}, {"hours", "Hours"},
-        {"website", "Website"},   {"comment", "About"},
+        {"sysop", "Sysop"},     {"location", "Location"}, {"phone", "Phone"},
+        {"address", "Address"}, {"port", "Port"},         {"type", "Connect by"},
+        {"fidonet", "FidoNet"}, {"software", "Software"}, {"hours", "Hours"},
+        {"website", "Website"}, {"comment", "About"},
     };
     const auto it = titles.find(field);
     return it == titles.end() ? "" : it->second;
@@ -129,18 +129,18 @@ int write_all(int fd, std::string_view bytes) {
 
 const std::vector<std::string>& advertisement_fields() {
     static const std::vector<std::string> fields = {
-        "sysop",    "location", "phone", "address", "port",    "type",
-        "fidonet",  "software", "hours", "website", "comment",
+        "sysop",   "location", "phone", "address", "port",    "type",
+        "fidonet", "software", "hours", "website", "comment",
     };
     return fields;
 }
 
 const std::vector<std::pair<std::string, std::string>>& advertisement_contact_keys() {
     static const std::vector<std::pair<std::string, std::string>> keys = {
-        {"address", "Address"},   {"port", "Port"},         {"type", "ConnectionType"},
-        {"phone", "Telephone"},   {"sysop", "Sysop"},       {"location", "Location"},
-        {"fidonet", "FidoNet"},   {"software", "Software"}, {"hours", "Hours"},
-        {"website", "Website"},   {"comment", "Description"},
+        {"address", "Address"}, {"port", "Port"},           {"type", "ConnectionType"},
+        {"phone", "Telephone"}, {"sysop", "Sysop"},         {"location", "Location"},
+        {"fidonet", "FidoNet"}, {"software", "Software"},   {"hours", "Hours"},
+        {"website", "Website"}, {"comment", "Description"},
     };
     return keys;
 }

@@ -77,9 +77,9 @@ TEST(Advertisement, MadeAgainFromItsRecordItIsTheSameBytes) {
     EXPECT_EQ(advertisement_make("Absinthe BBS", info.contact, "20250207"), ad);
     EXPECT_EQ(advertisement_contact(fields), info.contact);
     // The description is the last of the record's lines, and whole.
-    const auto description = std::find_if(
-        info.sauce.comments.begin(), info.sauce.comments.end(),
-        [](const std::string& line) { return line.rfind("Description=", 0) == 0; });
+    const auto description =
+        std::find_if(info.sauce.comments.begin(), info.sauce.comments.end(),
+                     [](const std::string& line) { return line.rfind("Description=", 0) == 0; });
     ASSERT_NE(description, info.sauce.comments.end());
     for (auto line = description + 1; line != info.sauce.comments.end(); ++line)
         EXPECT_EQ(line->substr(0, 2), "+=");

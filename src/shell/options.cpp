@@ -232,10 +232,8 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
     const std::pair<bool, const char*> import_only[] = {
-        {p.options.import_keep_going, "keep-going"},
-        {p.options.import_shorten, "shorten"},
-        {p.options.import_prune, "prune"},
-        {p.options.import_dry_run, "dry-run"},
+        {p.options.import_keep_going, "keep-going"}, {p.options.import_shorten, "shorten"},
+        {p.options.import_prune, "prune"},           {p.options.import_dry_run, "dry-run"},
         {!p.options.import_diff.empty(), "diff"},
     };
     for (const auto& [given, name] : import_only)

@@ -29,7 +29,8 @@ Reader open_reader(std::string_view bytes, std::string& why) {
     archive_read_support_format_lha(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
         const char* said = archive_error_string(a.get());
-        why = std::string("not an archive that can be read") + (said ? std::string(": ") + said : "");
+        why =
+            std::string("not an archive that can be read") + (said ? std::string(": ") + said : "");
         a.reset();
     }
     return a;
@@ -37,7 +38,8 @@ Reader open_reader(std::string_view bytes, std::string& why) {
 
 std::string damaged(archive* a) {
     const char* said = archive_error_string(a);
-    return std::string("the archive is damaged or cut short") + (said ? std::string(" (") + said + ")" : "");
+    return std::string("the archive is damaged or cut short") +
+           (said ? std::string(" (") + said + ")" : "");
 }
 
 ArchiveMember member_of(archive_entry* e) {
@@ -73,8 +75,7 @@ bool archive_file_recognised(std::string_view bytes) {
     };
     // zip (a member first, or empty), 7-Zip, RAR, LHA's "-lh?-" method.
     return starts("PK\x03\x04") || starts("PK\x05\x06") || starts("7z\xBC\xAF\x27\x1C") ||
-           starts("Rar!\x1A\x07") ||
-           (starts("-lh", 2) && bytes.size() > 6 && bytes[6] == '-');
+           starts("Rar!\x1A\x07") || (starts("-lh", 2) && bytes.size() > 6 && bytes[6] == '-');
 }
 
 std::string archive_file_list(std::string_view bytes, std::vector<ArchiveMember>& members) {
@@ -102,10 +103,10 @@ std::string archive_file_read(std::string_view bytes, const std::string& name, s
         if (m.kind == ArchiveMember::kLink) return "a link, not a file of its own; refused";
         if (m.kind != ArchiveMember::kFile) return "not a regular file; refused";
         if (m.encrypted) return "encrypted; unpack it with its password and import it alone";
-        const std::string too_large =
-            "larger than " +
-            (cap >= (1u << 20) ? std::to_string(cap >> 20) + " MiB" : std::to_string(cap) + " bytes") +
-            "; refused";
+        const std::string too_large = "larger than " +
+                                      (cap >= (1u << 20) ? std::to_string(cap >> 20) + " MiB"
+                                                         : std::to_string(cap) + " bytes") +
+                                      "; refused";
         if (m.size && *m.size > cap) return too_large;
         // Read as it comes: a header may claim less than there is.
         char chunk[kChunk];

@@ -59,7 +59,8 @@ TEST(ArchiveFile, AMemberThatTurnsOutLongerThanTheCapIsRefused) {
         SCOPED_TRACE(deflate);
         const std::string zip = zip_image({{"big.csv", big, deflate}});
         std::string out;
-        EXPECT_EQ(archive_file_read(zip, "big.csv", 100000, out), "larger than 100000 bytes; refused");
+        EXPECT_EQ(archive_file_read(zip, "big.csv", 100000, out),
+                  "larger than 100000 bytes; refused");
         EXPECT_EQ(out, "");
         EXPECT_EQ(archive_file_read(zip, "big.csv", 200000, out), "");
         EXPECT_EQ(out, big);

@@ -32,7 +32,7 @@ std::string extra_of(const BoardRow& r, const std::string& field) {
 // always were, then the others the advertisements carry.
 const std::vector<std::string>& contact_columns() {
     static const std::vector<std::string> columns = {
-        "address", "port",  "type",    "phone",   "comment", "sysop",
+        "address",  "port",    "type",     "phone", "comment", "sysop",
         "location", "fidonet", "software", "hours", "website",
     };
     return columns;

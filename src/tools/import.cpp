@@ -230,8 +230,9 @@ ImportResult import_boards(ImportSource source) {
     };
     // A row left out by --keep-going is named, as well as its line.
     auto row_error = [&](const RowError& e) {
-        error(e.line, source.keep_going && !e.name.empty() ? "'" + e.name + "' left out: " + e.message
-                                                          : e.message);
+        error(e.line, source.keep_going && !e.name.empty()
+                          ? "'" + e.name + "' left out: " + e.message
+                          : e.message);
         result.row_faults = true;
     };
 
@@ -247,7 +248,8 @@ ImportResult import_boards(ImportSource source) {
     if (!source.diff_text.empty()) {
         std::string diff_name = source.diff_name;
         if (archive_file_recognised(source.diff_text)) {
-            Unpacked u = unpack(source.diff_name, source.diff_text, ImportFormat::kAuto, kDiffMembers);
+            Unpacked u =
+                unpack(source.diff_name, source.diff_text, ImportFormat::kAuto, kDiffMembers);
             if (!u.error.empty()) return stop(u.error);
             diff_name = source.diff_name + "/" + u.member;
             source.diff_text = std::move(u.text);

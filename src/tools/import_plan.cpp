@@ -83,10 +83,13 @@ constexpr size_t kTagMax = 80;
 void match_tags(const std::string& cell, const Categories& cats, const ImportRules& rules,
                 uint32_t masks[2], std::vector<std::string>& unmatched) {
     std::vector<size_t> starts = {0};  // where each piece starts; a comma before each but the first
-    for (size_t comma = cell.find(','); comma != std::string::npos; comma = cell.find(',', comma + 1))
+    for (size_t comma = cell.find(','); comma != std::string::npos;
+         comma = cell.find(',', comma + 1))
         starts.push_back(comma + 1);
     const size_t pieces = starts.size();
-    const auto piece_end = [&](size_t j) { return j + 1 < pieces ? starts[j + 1] - 1 : cell.size(); };
+    const auto piece_end = [&](size_t j) {
+        return j + 1 < pieces ? starts[j + 1] - 1 : cell.size();
+    };
     for (size_t i = 0; i < pieces;) {
         size_t matched_to = 0;  // one past the last piece of the run that matched
         for (size_t j = std::min(pieces, i + kTagPiecesMax); j > i; j--) {
@@ -333,8 +336,9 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
         if (const auto [at, fresh] = taken_by.emplace(identity, row.line); !fresh) {
             plan.errors.push_back(
                 {row.line,
-                 (address.empty() ? "the name" : "the FidoNet address " + address) + " is on line " +
-                     std::to_string(at->second) + " already; a board is given once",
+                 (address.empty() ? "the name" : "the FidoNet address " + address) +
+                     " is on line " + std::to_string(at->second) +
+                     " already; a board is given once",
                  name});
             continue;
         }
@@ -351,9 +355,8 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
         if (const auto a = by_fidonet.find(address);
             !address.empty() && a != by_fidonet.end() && !matched[a->second])
             same = a->second;
-        if (const auto n = by_name.find(key);
-            !same && n != by_name.end() && !matched[n->second] &&
-            (address.empty() || address_of(n->second).empty())) {
+        if (const auto n = by_name.find(key); !same && n != by_name.end() && !matched[n->second] &&
+                                              (address.empty() || address_of(n->second).empty())) {
             same = n->second;
             if (twice.count(key))
                 plan.notes.push_back(

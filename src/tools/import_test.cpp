@@ -567,10 +567,9 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
               std::string::npos)
         << json;
     const std::string csv = export_text(rows, ExportFormat::kCsv);
-    EXPECT_NE(
-        csv.find(
-            ",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; \"\"demos\"\"\",,,,,,\r\n"),
-        std::string::npos)
+    EXPECT_NE(csv.find(",file0000,absinthe.example.org,1940,Telnet,,\"Amiga boards; "
+                       "\"\"demos\"\"\",,,,,,\r\n"),
+              std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",file0002,,,,,,,,,,,\r\n"), std::string::npos) << csv;
 
@@ -747,15 +746,27 @@ TEST(GuideImport, NamesAsTheFileHasThem) {
         std::vector<std::string> names;
         std::string errors;
     } cases[] = {
-        {"a ']' inside a section's name", "x.lst",
-         "[Wrong Number ][ BBS]\nAddress=a.example.org\n[[Bracketed]]\n", {"Wrong Number ][ BBS", "[Bracketed]"}, ""},
-        {"blanks around a section's name", "x.lst", "[  Spaced Out  ]\n[\tTabbed ]\n",
-         {"Spaced Out", "Tabbed"}, ""},
-        {"blanks around a CSV name", "x.csv", "name\n\"  Spaced Out \"\n", {"Spaced Out"}, ""},
-        {"blanks around a JSON name", "x.json", R"([{"name": " Spaced Out\t"}])", {"Spaced Out"},
+        {"a ']' inside a section's name",
+         "x.lst",
+         "[Wrong Number ][ BBS]\nAddress=a.example.org\n[[Bracketed]]\n",
+         {"Wrong Number ][ BBS", "[Bracketed]"},
          ""},
-        {"a name given with and without blanks", "x.csv", "name\nSpaced Out\n\" spaced out \"\n",
-         {}, "x.csv:3: the name is on line 2 already; a board is given once\n"},
+        {"blanks around a section's name",
+         "x.lst",
+         "[  Spaced Out  ]\n[\tTabbed ]\n",
+         {"Spaced Out", "Tabbed"},
+         ""},
+        {"blanks around a CSV name", "x.csv", "name\n\"  Spaced Out \"\n", {"Spaced Out"}, ""},
+        {"blanks around a JSON name",
+         "x.json",
+         R"([{"name": " Spaced Out\t"}])",
+         {"Spaced Out"},
+         ""},
+        {"a name given with and without blanks",
+         "x.csv",
+         "name\nSpaced Out\n\" spaced out \"\n",
+         {},
+         "x.csv:3: the name is on line 2 already; a board is given once\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -772,7 +783,8 @@ TEST(GuideImport, NamesAsTheFileHasThem) {
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.updated, 1);
     // The syncterm.lst export gives such a name back as it is.
-    ASSERT_TRUE(import_text("y.lst", "[Wrong Number ][ BBS]\nAddress=w.example.org\n").errors.empty());
+    ASSERT_TRUE(
+        import_text("y.lst", "[Wrong Number ][ BBS]\nAddress=w.example.org\n").errors.empty());
     std::vector<BoardRow> rows;
     ASSERT_EQ(export_rows(rows), "");
     const std::string list = export_text(rows, ExportFormat::kSyncterm);
@@ -961,7 +973,8 @@ TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
                "\x1a";
     };
     const std::string zone = "Zone,1,Z,Here,Zed,-Unpublished-,300\r\n";
-    const std::string three_lines = nodelist(zone + ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n");
+    const std::string three_lines =
+        nodelist(zone + ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n");
     struct Case {
         const char* note;
         std::string name, bytes;
@@ -970,8 +983,8 @@ TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
     } cases[] = {
         {"a truncated zip", "guide.zip", guide.substr(0, guide.size() / 2), "", "",
          "guide.zip: syncterm.lst: the archive is damaged or cut short"},
-        {"an encrypted member", "guide.zip",
-         zip_image({{"syncterm.lst", "ciphered", false, true}}), "", "",
+        {"an encrypted member", "guide.zip", zip_image({{"syncterm.lst", "ciphered", false, true}}),
+         "", "",
          "guide.zip: syncterm.lst: encrypted; unpack it with its password and import it alone"},
         {"a member that claims a gigabyte", "guide.zip",
          zip_image({{"syncterm.lst", "[x]\n", true, false, false, 1u << 30}}), "", "",
@@ -993,8 +1006,8 @@ TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
          "NODEDIFF.002", three_lines.substr(0, three_lines.find('\n') + 1) + "C2\r\nD1\r\nC1\r\n",
          "NODEDIFF.002:4: C1 runs past the end of the old list: it has 3 lines, 3 of them used "
          "already"},
-        {"a zipped difference file for another list", "NODELIST.001", three_lines,
-         "NODEDIFF.Z02", zip_image({{"NODEDIFF.002", ";A another list : 1\r\nC3\r\n"}}),
+        {"a zipped difference file for another list", "NODELIST.001", three_lines, "NODEDIFF.Z02",
+         zip_image({{"NODEDIFF.002", ";A another list : 1\r\nC3\r\n"}}),
          "NODEDIFF.Z02/NODEDIFF.002:1: the first line is not the old list's"},
     };
     for (const Case& c : cases) {
@@ -1012,7 +1025,10 @@ TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
     }
     // A wrong CRC with --keep-going is a note, and the list is imported.
     ScratchDir d;
-    ImportSource source{"NODELIST.001", three_lines.substr(0, 23) + "1\r\n" + zone + ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n", d.path};
+    ImportSource source{"NODELIST.001",
+                        three_lines.substr(0, 23) + "1\r\n" + zone +
+                            ",1,One,Here,Sy,-Unpublished-,300,ITN:a.example\r\n",
+                        d.path};
     source.keep_going = true;
     const ImportResult r = import_boards(source);
     EXPECT_TRUE(r.errors.empty()) << joined(r.errors);

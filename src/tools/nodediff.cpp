@@ -60,7 +60,8 @@ NodediffResult nodediff_apply(std::string_view old_list, std::string_view diff) 
         const size_t n = std::stoul(digits);
         if (kind == 'A') {
             if (n > commands.size() - 1 - i)
-                return fail(i, command + " adds " + plural(n, "line") + ", but the file ends after " +
+                return fail(i, command + " adds " + plural(n, "line") +
+                                   ", but the file ends after " +
                                    plural(commands.size() - 1 - i, "line"));
             for (size_t k = 1; k <= n; k++) {
                 r.list += commands[i + k];

@@ -7,7 +7,8 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(DIALBOARD_SOURCE_DIR) + "/testdata/lists/" + name, std::ios::binary);
+    std::ifstream in(std::string(DIALBOARD_SOURCE_DIR) + "/testdata/lists/" + name,
+                     std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -22,9 +22,9 @@ struct KeywordName {
 };
 
 constexpr KeywordName kKeywords[] = {
-    {"", Keyword::kNode},         {"zone", Keyword::kZone}, {"region", Keyword::kRegion},
-    {"host", Keyword::kHost},     {"hub", Keyword::kHub},   {"pvt", Keyword::kPvt},
-    {"hold", Keyword::kHold},     {"down", Keyword::kDown},
+    {"", Keyword::kNode},     {"zone", Keyword::kZone}, {"region", Keyword::kRegion},
+    {"host", Keyword::kHost}, {"hub", Keyword::kHub},   {"pvt", Keyword::kPvt},
+    {"hold", Keyword::kHold}, {"down", Keyword::kDown},
 };
 
 Keyword keyword_of(const std::string& field) {
@@ -84,8 +84,8 @@ HostPort host_and_port(std::string_view value) {
     std::string_view port;
     if (!value.empty() && value[0] == '[') {
         const size_t close = value.find(']');
-        hp.host = std::string(value.substr(1, close == std::string_view::npos ? value.size() - 1
-                                                                               : close - 1));
+        hp.host = std::string(
+            value.substr(1, close == std::string_view::npos ? value.size() - 1 : close - 1));
         if (close != std::string_view::npos && value.substr(close + 1, 1) == ":")
             port = value.substr(close + 2);
     } else if (all_digits(value)) {
@@ -112,7 +112,8 @@ std::vector<std::string> split_fields(const std::string& line) {
     size_t at = 0;
     while (true) {
         const size_t comma = line.find(',', at);
-        fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        fields.push_back(
+            line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         if (comma == std::string::npos) break;
         at = comma + 1;
     }

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(DIALBOARD_SOURCE_DIR) + "/testdata/lists/" + name, std::ios::binary);
+    std::ifstream in(std::string(DIALBOARD_SOURCE_DIR) + "/testdata/lists/" + name,
+                     std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -76,7 +77,8 @@ TEST(Nodelist, TheTelnetSystemsBecomeBoards) {
         const char* location;
         const char* sysop;
     } expected[] = {
-        {8, "California", "r10.example.com", "23", "1:10/0", "", "Los Angeles CA", "Rae Coordinator"},
+        {8, "California", "r10.example.com", "23", "1:10/0", "", "Los Angeles CA",
+         "Rae Coordinator"},
         {9, "Net 103 Orange County", "host103.example.com", "2323", "1:103/0", "1-714-555-0100",
          "Orange County CA", "Hal Host"},
         {10, "The Outpost", "outpost.example.com", "23", "1:103/1", "1-714-555-0101", "Irvine CA",
@@ -94,8 +96,8 @@ TEST(Nodelist, TheTelnetSystemsBecomeBoards) {
         const Board& b = expected[i];
         SCOPED_TRACE(b.name);
         std::map<std::string, std::string> extra = {
-            {"address", b.address},   {"port", b.port},   {"type", "Telnet"},
-            {"fidonet", b.fidonet},   {"location", b.location}, {"sysop", b.sysop},
+            {"address", b.address}, {"port", b.port},         {"type", "Telnet"},
+            {"fidonet", b.fidonet}, {"location", b.location}, {"sysop", b.sysop},
         };
         if (*b.phone) extra["phone"] = b.phone;
         EXPECT_EQ(rows[i].line, b.line);
@@ -116,8 +118,9 @@ TEST(Nodelist, LinesThatCannotBeReadAreFaultsOfTheirLine) {
         std::string error;
         std::string name;
     } cases[] = {
-        {"three fields", ",1,Short_Line", "a system's line has 7 fields at least (keyword,number,"
-                                          "name,location,sysop,phone,speed); this one has 3",
+        {"three fields", ",1,Short_Line",
+         "a system's line has 7 fields at least (keyword,number,"
+         "name,location,sysop,phone,speed); this one has 3",
          "Short Line"},
         {"a number that is not a number", ",12a,Some_BBS,Here,Sy,-Unpublished-,300,ITN:a.example",
          "the number '12a' is not a whole number from 0 to 65535", "Some BBS"},
@@ -144,7 +147,8 @@ TEST(Nodelist, LinesThatCannotBeReadAreFaultsOfTheirLine) {
     nodelist_read_boards(with_crc(",1,Early,Here,Sy,-Unpublished-,300,ITN:a.example\r\n"), errors,
                          notes);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].message, "a node before any Zone, Region or Host line: its net is not known");
+    EXPECT_EQ(errors[0].message,
+              "a node before any Zone, Region or Host line: its net is not known");
 }
 
 // Every file of the folder with its bytes and when it was last written.
@@ -242,7 +246,8 @@ TEST(NodelistImport, TheDifferenceFileGivesThatWeeksList) {
 // own, and each is found by its address from then on.
 TEST(NodelistImport, ABoardIsMatchedByItsFidonetAddressBeforeItsName) {
     ScratchDir d;
-    ASSERT_TRUE(import_list("guide.lst", "[The Outpost]\nAddress=old.example.com\n").errors.empty());
+    ASSERT_TRUE(
+        import_list("guide.lst", "[The Outpost]\nAddress=old.example.com\n").errors.empty());
     const ImportResult r = import_list("NODELIST.038", fixture("NODELIST.038"));
     ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
     EXPECT_EQ(r.updated, 1);
