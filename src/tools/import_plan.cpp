@@ -203,9 +203,12 @@ struct UpdateAndNote {
 // What a row (made into `p`) changes of board `index`, `was` now. The
 // board keeps its name as the directory spells it, and its categories
 // unless the row files it under some. Its advertisement is made again only
-// when Dialboard made it and the row gives other contact data, or when it
-// has none and the row gives something to show; a row without contact data
-// says nothing about them.
+// when Dialboard made it and the row gives other data for the fields it
+// shows, or when it has none and the row gives something to show. A field
+// the row gives (a column or key of the file's, empty or not) is the
+// file's word on it; one it does not give stays as the advertisement has
+// it, so that a guide's syncterm.lst after its CSV loses nothing the CSV
+// told.
 UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, const BbsRecord& was,
                           const Existing& now) {
     UpdateAndNote out;
@@ -221,18 +224,21 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
     if (row.group_mask) u.record.attributes.group_mask = *row.group_mask;
     u.record_changed = !same_bytes(u.record, was);
 
-    const std::map<std::string, std::string> contact = advertisement_contact(p.fields);
-    const bool other_contact = !contact.empty() && contact != now.contact;
-    if (now.kind == Existing::kOurs && other_contact) {
-        u.write_ad = u.replace = true;
+    if (now.kind == Existing::kOurs) {
+        std::map<std::string, std::string> merged = now.contact;
+        for (const auto& [field, value] : p.fields) merged[field] = value;
+        if (advertisement_contact(merged) != now.contact) {
+            u.write_ad = u.replace = true;
+            u.fields = std::move(merged);
+        }
     } else if (now.kind == Existing::kNone && any_value(p.fields)) {
         u.write_ad = true;
-    } else if (now.kind == Existing::kHandMade && other_contact) {
+        u.fields = std::move(p.fields);
+    } else if (now.kind == Existing::kHandMade && !advertisement_contact(p.fields).empty()) {
         out.note = board_advertisement_name(index) +
                    " was not made by Dialboard and is kept as it is, though the file gives "
                    "other contact data for the board";
     }
-    if (u.write_ad) u.fields = std::move(p.fields);
     return out;
 }
 

@@ -814,6 +814,14 @@ TEST(GuideImport, TheGuidesListsInTurnKeepEveryBoardOnce) {
     const std::vector<std::string> names = board_names();
     EXPECT_EQ(names.size(), 7u);
     EXPECT_EQ(names[0], "Wrong Number ][ BBS");
+    // Nothing the CSV told is lost to the list that tells less, and the
+    // two lists no longer change a board.
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_EQ(rows[1].extra["sysop"], "Ann Absinthe");
+    EXPECT_EQ(rows[1].extra["type"], "Telnet");
+    EXPECT_EQ(import_text("bbslist.csv", list_fixture("bbslist.csv")).unchanged, 7);
+    EXPECT_EQ(import_text("syncterm.lst", list_fixture("syncterm.lst")).unchanged, 7);
 }
 
 // The bytes of an advertisement without the date its SAUCE record carries

@@ -204,8 +204,9 @@ SystemRead read_system(const std::string& line, Place& place, BoardRow& row) {
     row.extra["address"] = utf8_or_cp437(address);
     row.extra["port"] = itn.port.empty() ? kTelnetPort : itn.port;
     row.extra["type"] = "Telnet";
+    // Given empty when unpublished: the list's word that there is none.
     const std::string phone = trimmed(f[5]);
-    if (!phone.empty() && phone != kUnpublished) row.extra["phone"] = utf8_or_cp437(phone);
+    row.extra["phone"] = phone == kUnpublished ? "" : utf8_or_cp437(phone);
     row.extra["location"] = field_text(f[3]);
     row.extra["sysop"] = field_text(f[4]);
     row.extra["fidonet"] = fidonet;

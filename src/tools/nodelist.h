@@ -53,7 +53,7 @@ NodelistCrc nodelist_check_crc(std::string_view text);
 /// The systems of `text` that offer telnet (ITN) and are not Down, Hold or
 /// mail-only (MO), as boards: the name, and in `extra` address (ITN's
 /// host, else INA's, else the system's name when it holds a dot), port
-/// (ITN's, else 23), type "Telnet", phone (unless "-Unpublished-"),
+/// (ITN's, else 23), type "Telnet", phone ("" for "-Unpublished-"),
 /// location, sysop and fidonet ("Z:N/F"); underscores as blanks, text in
 /// the PC's character set as UTF-8. A line that cannot be read is a fault
 /// of that line, named by the system's name when it has one; a telnet

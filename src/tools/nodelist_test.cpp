@@ -73,7 +73,7 @@ TEST(Nodelist, TheTelnetSystemsBecomeBoards) {
         const char* address;
         const char* port;
         const char* fidonet;
-        const char* phone;  // "" for none
+        const char* phone;  // "" for -Unpublished-
         const char* location;
         const char* sysop;
     } expected[] = {
@@ -95,11 +95,11 @@ TEST(Nodelist, TheTelnetSystemsBecomeBoards) {
     for (size_t i = 0; i < rows.size(); i++) {
         const Board& b = expected[i];
         SCOPED_TRACE(b.name);
-        std::map<std::string, std::string> extra = {
+        const std::map<std::string, std::string> extra = {
             {"address", b.address}, {"port", b.port},         {"type", "Telnet"},
-            {"fidonet", b.fidonet}, {"location", b.location}, {"sysop", b.sysop},
+            {"phone", b.phone},     {"fidonet", b.fidonet},   {"location", b.location},
+            {"sysop", b.sysop},
         };
-        if (*b.phone) extra["phone"] = b.phone;
         EXPECT_EQ(rows[i].line, b.line);
         EXPECT_EQ(rows[i].name, b.name);
         EXPECT_EQ(rows[i].extra, extra);
