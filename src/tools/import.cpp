@@ -131,6 +131,37 @@ Unpacked unpack(const std::string& name, const std::string& archive, ImportForma
     return u;
 }
 
+// Makes `source.text` the list to read: the one list of an archive, and
+// with a difference file, the nodelist it makes of the old one. `name` and
+// `format` become the list's. Returns "" or why there is no list to read.
+std::string take_list(ImportSource& source, std::string& name, ImportFormat& format) {
+    if (archive_file_recognised(source.text)) {
+        Unpacked u = unpack(source.name, source.text, format, kListMembers);
+        std::string().swap(source.text);
+        if (!u.error.empty()) return u.error;
+        name = source.name + "/" + u.member;
+        format = u.format;
+        source.text = std::move(u.text);
+    }
+    if (source.diff_name.empty()) return "";
+    std::string diff_name = source.diff_name;
+    if (archive_file_recognised(source.diff_text)) {
+        Unpacked u = unpack(source.diff_name, source.diff_text, ImportFormat::kAuto, kDiffMembers);
+        if (!u.error.empty()) return u.error;
+        diff_name = source.diff_name + "/" + u.member;
+        source.diff_text = std::move(u.text);
+    }
+    NodediffResult applied = nodediff_apply(source.text, source.diff_text);
+    std::string().swap(source.diff_text);
+    if (!applied.error.empty())
+        return diff_name + ":" + std::to_string(applied.line) + ": " + applied.error;
+    // This week's list, which no file holds: named by what made it.
+    name += "+" + diff_name;
+    format = ImportFormat::kNodelist;
+    source.text = std::move(applied.list);
+    return "";
+}
+
 // What the plan is told of the files: by lstat, so that a link is seen as
 // a link and never followed to whatever it points at.
 const ImportFiles kRealFiles = {
@@ -237,32 +268,7 @@ ImportResult import_boards(ImportSource source) {
     };
 
     ImportFormat format = source.format;
-    if (archive_file_recognised(source.text)) {
-        Unpacked u = unpack(source.name, source.text, format, kListMembers);
-        std::string().swap(source.text);
-        if (!u.error.empty()) return stop(u.error);
-        name = source.name + "/" + u.member;
-        format = u.format;
-        source.text = std::move(u.text);
-    }
-    if (!source.diff_text.empty()) {
-        std::string diff_name = source.diff_name;
-        if (archive_file_recognised(source.diff_text)) {
-            Unpacked u =
-                unpack(source.diff_name, source.diff_text, ImportFormat::kAuto, kDiffMembers);
-            if (!u.error.empty()) return stop(u.error);
-            diff_name = source.diff_name + "/" + u.member;
-            source.diff_text = std::move(u.text);
-        }
-        NodediffResult applied = nodediff_apply(source.text, source.diff_text);
-        std::string().swap(source.diff_text);
-        if (!applied.error.empty())
-            return stop(diff_name + ":" + std::to_string(applied.line) + ": " + applied.error);
-        // This week's list, which no file holds: named by what made it.
-        name += "+" + diff_name;
-        format = ImportFormat::kNodelist;
-        source.text = std::move(applied.list);
-    }
+    if (const std::string why = take_list(source, name, format); !why.empty()) return stop(why);
 
     // Spreadsheets often start UTF-8 files with a byte-order mark.
     if (source.text.compare(0, 3, "\xEF\xBB\xBF") == 0) source.text.erase(0, 3);

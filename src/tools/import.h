@@ -33,7 +33,7 @@ struct ImportSource {
     ImportFormat format = ImportFormat::kAuto;
     /// A nodelist's difference file (NODEDIFF.nnn, or an archive of it) to
     /// apply to the nodelist `text` before the import: its name as the
-    /// user gave it, and its bytes. The list made is imported.
+    /// user gave it ("" for none), and its bytes. The list made is imported.
     std::string diff_name = {};
     std::string diff_text = {};
     /// Imports the good rows of a file with faults; the faults still go to

@@ -1014,6 +1014,8 @@ TEST(GuideImport, BadInputIsNamedAndNothingIsWritten) {
          "NODEDIFF.002", three_lines.substr(0, three_lines.find('\n') + 1) + "C2\r\nD1\r\nC1\r\n",
          "NODEDIFF.002:4: C1 runs past the end of the old list: it has 3 lines, 3 of them used "
          "already"},
+        {"an empty difference file", "NODELIST.001", three_lines, "NODEDIFF.002", "",
+         "NODEDIFF.002:1: the first line is not the old list's"},
         {"a zipped difference file for another list", "NODELIST.001", three_lines, "NODEDIFF.Z02",
          zip_image({{"NODEDIFF.002", ";A another list : 1\r\nC3\r\n"}}),
          "NODEDIFF.Z02/NODEDIFF.002:1: the first line is not the old list's"},
