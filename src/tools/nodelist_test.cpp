@@ -96,8 +96,8 @@ TEST(Nodelist, TheTelnetSystemsBecomeBoards) {
         const Board& b = expected[i];
         SCOPED_TRACE(b.name);
         const std::map<std::string, std::string> extra = {
-            {"address", b.address}, {"port", b.port},         {"type", "Telnet"},
-            {"phone", b.phone},     {"fidonet", b.fidonet},   {"location", b.location},
+            {"address", b.address}, {"port", b.port},       {"type", "Telnet"},
+            {"phone", b.phone},     {"fidonet", b.fidonet}, {"location", b.location},
             {"sysop", b.sysop},
         };
         EXPECT_EQ(rows[i].line, b.line);
