@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/unicode_text.h"
+#include "directory/temp_file.h"
 
 namespace {
 
@@ -64,11 +65,12 @@ const char* field_title(const std::string& field) {
 }
 
 // A comment line "Key=Value" of at most 64 characters, the value as CP437
-// with control codes as blanks.
+// with the C0 control codes and DEL as blanks. Bytes 0x80-0xFF are CP437's
+// letters and signs (Ç ü é ... É Ü), never controls: they are kept.
 std::string comment_line(const std::string& key, const std::string& value) {
     std::string shown = utf8_to_cp437_shown(value.substr(0, 256));
     for (char& c : shown)
-        if (byte_is_control(static_cast<unsigned char>(c))) c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return (key + "=" + shown).substr(0, 64);
 }
 
@@ -204,8 +206,7 @@ std::map<std::string, std::string> advertisement_contact(
 
 int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,
                              std::string& temp) {
-    temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = temp_file_make(path, temp);
     if (fd < 0) return errno;
     int err = write_all(fd, bytes);
     if (err == 0 && sync && fsync(fd) != 0) err = errno;

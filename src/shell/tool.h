@@ -36,3 +36,10 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
 /// output here, and the outcome says only how that went.
 ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder);
+
+/// Writes the outcome out as the program ends: `out` to standard output,
+/// which is then closed, and `err` to standard error. Returns the status
+/// to exit with: the outcome's, or at least 1 when standard output could
+/// not take all of `out` (a full disk, a closed pipe), which is then said
+/// in one more line on standard error.
+int tool_finish(const Options& options, const ToolOutcome& outcome);
