@@ -1,13 +1,38 @@
 #include "tools/csv.h"
 
+namespace {
+
+// What a spreadsheet takes for the start of a formula (or, for tab and CR,
+// what it drops before one), as OWASP's advice on CSV injection lists it.
+bool starts_formula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// A cell whose first quote is ours, taken off when read: a quote before a
+// formula's start, or before another such quote.
+bool quote_is_ours(const std::string& cell) {
+    return cell.size() > 1 && cell[0] == '\'' && (starts_formula(cell[1]) || cell[1] == '\'');
+}
+
+}  // namespace
+
 std::string csv_field(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    // A quote first makes a spreadsheet show the cell as text; a value whose
+    // own quote would be taken for ours gets one more.
+    const bool guarded = !value.empty() && (starts_formula(value[0]) || quote_is_ours(value));
+    const std::string text = guarded ? "'" + value : value;
+    if (!guarded && value.find_first_of(",\"\r\n") == std::string::npos) return value;
     std::string out = "\"";
-    for (char c : value) {
+    for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
+}
+
+std::string csv_cell_value(std::string cell) {
+    if (quote_is_ours(cell)) cell.erase(0, 1);
+    return cell;
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {
@@ -70,7 +95,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                     field += text[i++];
                 }
             }
-            rec.fields.push_back(std::move(field));
+            rec.fields.push_back(csv_cell_value(std::move(field)));
             if (i < n && text[i] == delimiter) {
                 i++;
                 continue;

@@ -1,6 +1,9 @@
 // Comma-separated values as RFC 4180 has them: fields quoted when they
 // hold a comma, a quote or a line end, quotes doubled, CRLF between
-// records.
+// records. A field a spreadsheet would run as a formula (it starts with =,
+// +, -, @, a tab or a CR) is written with a single quote before it, as
+// OWASP's advice on CSV injection has it, so that it shows as text; the
+// reader takes that quote off again.
 #pragma once
 
 #include <string>
@@ -12,8 +15,15 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
-/// One field as written: quoted only when it must be.
+/// One field as written: quoted only when it must be, and guarded with a
+/// leading ' (and quoted) when it starts as a formula would, or with a '
+/// that the reader would take for that guard.
 std::string csv_field(const std::string& value);
+
+/// A cell's value as read: without the guarding ' csv_field puts before a
+/// formula's start (or before such a quote). csv_parse gives every field
+/// through it, so that csv_parse(csv_line(fields)) gives `fields` back.
+std::string csv_cell_value(std::string cell);
 
 /// The fields joined by commas, ended with CRLF.
 std::string csv_line(const std::vector<std::string>& fields);
