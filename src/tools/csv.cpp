@@ -45,12 +45,12 @@ std::string csv_line(const std::vector<std::string>& fields) {
 }
 
 bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line,
-               char delimiter) {
+               char delimiter, size_t field_max, size_t records_max) {
     records.clear();
     int line = 1;
     size_t i = 0;
     const size_t n = text.size();
-    while (i < n) {
+    while (i < n && records.size() <= records_max) {
         CsvRecord rec;
         rec.line = line;
         // A blank line holds no record.
@@ -61,6 +61,13 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
         }
         for (;;) {
             std::string field;
+            // Past the limit a byte is passed over, never held.
+            auto keep = [&](char c) {
+                if (field.size() < field_max)
+                    field += c;
+                else
+                    rec.too_long = true;
+            };
             if (i < n && text[i] == '"') {
                 const int opened = line;
                 i++;
@@ -71,7 +78,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                     }
                     if (text[i] == '"') {
                         if (i + 1 < n && text[i + 1] == '"') {
-                            field += '"';
+                            keep('"');
                             i += 2;
                             continue;
                         }
@@ -79,7 +86,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                         break;
                     }
                     if (text[i] == '\n') line++;
-                    field += text[i++];
+                    keep(text[i++]);
                 }
                 if (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') {
                     error_line = line;
@@ -92,7 +99,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                         error_line = line;
                         return false;
                     }
-                    field += text[i++];
+                    keep(text[i++]);
                 }
             }
             rec.fields.push_back(csv_cell_value(std::move(field)));

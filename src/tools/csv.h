@@ -6,6 +6,7 @@
 // reader takes that quote off again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 struct CsvRecord {
     int line = 0;
     std::vector<std::string> fields;
+    bool too_long = false;  ///< a field was longer than csv_parse's limit; it is cut
 };
 
 /// One field as written: quoted only when it must be, and guarded with a
@@ -32,9 +34,12 @@ std::string csv_line(const std::vector<std::string>& fields);
 /// missing line end at the end; blank lines are skipped. Returns false,
 /// with `error_line`, when a quoted field is never closed or a quote
 /// stands inside an unquoted field.
-/// Fields are separated by `delimiter`.
+/// Fields are separated by `delimiter`. A field longer than `field_max`
+/// keeps only that many bytes, and its record is marked too_long. At most
+/// `records_max` + 1 records are read: one more than `records_max` says
+/// that the text goes on.
 bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line,
-               char delimiter = ',');
+               char delimiter = ',', size_t field_max = SIZE_MAX, size_t records_max = SIZE_MAX);
 
 /// The separator the first line of `text` uses most, out of comma,
 /// semicolon (what spreadsheets write where the comma is the decimal

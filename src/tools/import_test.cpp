@@ -20,6 +20,7 @@
 #include "tools/csv.h"
 #include "tools/export.h"
 #include "tools/import_read.h"
+#include "tools/json_io.h"
 #include "ui/text_file.h"
 
 namespace {
@@ -713,6 +714,71 @@ TEST(ExportImport, CsvExportWritesNoFormula) {
     EXPECT_EQ(back[1].extra["address"], "'Tis.example.org");
     EXPECT_EQ(back[1].extra["comment"], "'=x");  // the file's own guard came off
     EXPECT_EQ(back[2].extra["comment"], "-cmd|' /C calc'!A0");
+}
+
+// A cell, line or string past kImportFieldMax makes its board an error,
+// never a board; so does every board past kImportBoardsMax. The boards
+// around them are read as ever, and with --keep-going imported.
+TEST(ExportImport, OverlongFieldsAndTooManyBoardsAreErrors) {
+    const std::string huge(kImportFieldMax + 1, 'x');
+    const std::string fits(kImportFieldMax - 100, 'y');
+    std::string many_csv = "name\n", many_lst, many_json = "[";
+    for (size_t i = 0; i <= kImportBoardsMax; i++) {
+        many_csv += "b" + std::to_string(i) + "\n";
+        many_lst += "[b" + std::to_string(i) + "]\n";
+        many_json += std::string(i ? ",\n" : "") + "{\"name\": \"b" + std::to_string(i) + "\"}";
+    }
+    many_json += "]\n";
+    const int past = static_cast<int>(kImportBoardsMax) + 1;  // the line of the board past them
+    const int all = static_cast<int>(kImportBoardsMax);
+    const std::string too_long = "longer than 1 MiB", too_many = "more than 32767 boards";
+    const struct {
+        const char* file;
+        std::string text;
+        int line;             // of the one error
+        std::string message;  // a piece of it
+        int read;             // rows that are boards
+    } rows[] = {
+        {"boards.csv", "name,comment\nBefore,ok\nHuge," + huge + "\nAfter," + fits + "\n", 3,
+         too_long, 2},
+        {"boards.csv", "name,comment\nBefore,ok\n\"Huge\",\"a\n" + huge + "\"\nAfter,ok\n", 3,
+         too_long, 2},
+        {"syncterm.lst",
+         "[Before]\nAddress=a.example.org\n[Huge]\nAddress=b.example.org\nComment=" + huge +
+             "\n[After]\nComment=" + fits + "\n",
+         5, too_long, 2},
+        {"syncterm.lst", "[Before]\n[Huge " + huge + "]\n[After]\n", 2, too_long, 2},
+        {"boards.json",
+         "[{\"name\": \"Before\"},\n {\"name\": \"Huge\", \"comment\": \"" + huge +
+             "\"},\n {\"name\": \"After\", \"comment\": \"" + fits + "\"}]\n",
+         2, too_long, 2},
+        {"boards.csv", many_csv, past + 1, too_many, all},
+        {"syncterm.lst", many_lst, past, too_many, all},
+        {"boards.json", many_json, past, too_many, all},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " line " + std::to_string(r.line));
+        std::vector<RowError> errors;
+        std::vector<BoardRow> read;
+        switch (import_detect(ImportFormat::kAuto, r.file, r.text)) {
+            case ImportFormat::kJson: read = json_read_boards(r.text, errors); break;
+            case ImportFormat::kSyncterm: read = import_read_syncterm(r.text, errors); break;
+            default: read = import_read_csv(r.text, errors); break;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].line, r.line);
+        EXPECT_NE(errors[0].message.find(r.message), std::string::npos) << errors[0].message;
+        EXPECT_EQ(static_cast<int>(read.size()), r.read);
+        for (const BoardRow& b : read) EXPECT_NE(b.name.substr(0, 4), "Huge");
+    }
+    // What --keep-going makes of one.
+    ScratchDir d;
+    ImportSource source{"boards.csv", rows[0].text, d.path, ImportFormat::kAuto};
+    source.keep_going = true;
+    const ImportResult r = import_boards(source);
+    EXPECT_EQ(r.added, 2);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "boards.csv:3: " + board_too_long("a cell"));
 }
 
 // Every file of the folder, the lock file too, with its bytes and when it was
