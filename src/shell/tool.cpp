@@ -55,15 +55,13 @@ ToolOutcome run_check() {
     return {check_failed(findings) ? 1 : 0, check_report(findings), ""};
 }
 
-// The web page goes out whole, or the export fails: a page cut short by a
-// full disk or a closed pipe is no success.
+// The web page is made whole before any of it goes out: a page that cannot
+// be made is no page at all.
 ToolOutcome run_html_export() {
-    std::string page;
-    if (const std::string error = html_export_page(page, say_waiting); !error.empty())
+    ToolOutcome o;
+    if (const std::string error = html_export_page(o.out, say_waiting); !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
-    if (const std::string why = write_out(page); !why.empty())
-        return {1, "", "dialboard: cannot write the export: " + why + "\n"};
-    return {};
+    return o;
 }
 
 ToolOutcome run_export(const Options& options) {

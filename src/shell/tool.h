@@ -32,8 +32,8 @@ bool tool_read_import(const Options& options, std::string& text, std::string& fo
 /// Runs options.tool in the current folder (the directory already
 /// entered). `import_text` and `import_folder` are from tool_read_import;
 /// the text is taken over, so that a large file is not held twice.
-/// The web page goes out whole or not at all: it is written to standard
-/// output here, and the outcome says only how that went.
+/// The web page is made whole before it goes out (with tool_finish) or
+/// is not made at all.
 ToolOutcome tool_run(const Options& options, std::string import_text,
                      const std::string& import_folder);
 

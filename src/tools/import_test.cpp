@@ -883,6 +883,40 @@ TEST(Reimport, NextMonthUpdatesAddsAndPrunesWithTheAdvertisementsInLine) {
 
 // --keep-going never makes a file of faults a success, and --prune never
 // takes a board whose row was left out for gone.
+// An import that fails leaves the folder as it found it: no lock file made
+// for it, no init, no advertisement; a lock file that was there stays.
+TEST(Reimport, AFailedImportLeavesNoNewFile) {
+    const struct {
+        const char* note;
+        bool with_init;
+        const char* text;
+    } rows[] = {
+        {"a fault of the file, no directory yet", false, "name,page0_mask\nOne,x\n"},
+        {"a fault of a row", true, "name,page0_mask\nOne,1\nTwo,x\n"},
+        {"a name too long", true, "name\nA name far longer than thirty-four characters\n"},
+        {"nothing in it", true, "name\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir d;
+        if (r.with_init) {
+            Directory dir;
+            dir.records.resize(1);
+            ASSERT_EQ(directory_write("init", dir), "");
+        }
+        const auto before = folder_state();
+        const ImportResult failed = reimport("guide.csv", r.text);
+        EXPECT_FALSE(failed.changed);
+        EXPECT_TRUE(folder_state() == before);
+        EXPECT_EQ(d.read(".dialboard.lock"), "<missing>");
+    }
+    ScratchDir d;
+    ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
+    EXPECT_NE(d.read(".dialboard.lock"), "<missing>");
+    EXPECT_FALSE(reimport("guide.csv", "name,page0_mask\nOne,x\n").errors.empty());
+    EXPECT_NE(d.read(".dialboard.lock"), "<missing>");
+}
+
 TEST(Reimport, RowsLeftOutStopThePruneAndAllRowsBadWriteNothing) {
     ScratchDir d;
     ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
