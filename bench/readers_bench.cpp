@@ -137,7 +137,8 @@ Pairs pairs_in(const std::string& format, const std::string& text) {
             tally(p, cells.size() > 1 ? cells[1] : "", cells.size() > 7 ? cells[7] : "");
         }
     } else if (format == "syncterm") {
-        static const std::regex board_re(R"re(\[(Board [0-9]+)\]\n(?:\t[^\n]*\n)*?\tAddress=([^\n]*)\n)re");
+        static const std::regex board_re(
+            R"re(\[(Board [0-9]+)\]\n(?:\t[^\n]*\n)*?\tAddress=([^\n]*)\n)re");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), board_re);
              it != std::sregex_iterator(); ++it)
             tally(p, (*it)[1], (*it)[2]);
@@ -175,10 +176,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string program = std::filesystem::absolute(argv[1]).string();
-    const std::filesystem::path base =
-        argc > 2 ? std::filesystem::path(argv[2])
-                 : std::filesystem::temp_directory_path() /
-                       ("dialboard-readers-" + std::to_string(getpid()));
+    const std::filesystem::path base = argc > 2
+                                           ? std::filesystem::path(argv[2])
+                                           : std::filesystem::temp_directory_path() /
+                                                 ("dialboard-readers-" + std::to_string(getpid()));
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base);
     const std::string folder = (base / "dir").string();
@@ -216,8 +217,8 @@ int main(int argc, char** argv) {
                 const bool check = n % 2 == 1;
                 const std::string format = kExportFormats[(n / 2) % std::size(kExportFormats)];
                 const bool during = importing;
-                const Run r = run(program, folder,
-                                  {check ? std::string("--check") : "--export=" + format});
+                const Run r =
+                    run(program, folder, {check ? std::string("--check") : "--export=" + format});
                 const bool said_wait = r.err.find("waiting for another node") != std::string::npos;
                 Pairs p;
                 bool failed = false;
@@ -236,8 +237,9 @@ int main(int argc, char** argv) {
                 wrong += p.wrong;
                 if (failed) {
                     false_errors++;
-                    std::printf("  false error (%s, status %d):\n%s%s", check ? "--check" : format.c_str(),
-                                r.status, check ? r.out.c_str() : "", r.err.c_str());
+                    std::printf("  false error (%s, status %d):\n%s%s",
+                                check ? "--check" : format.c_str(), r.status,
+                                check ? r.out.c_str() : "", r.err.c_str());
                 }
             }
         });

@@ -31,7 +31,8 @@ int data_file_open_at(int dfd, const char* name, bool follow) {
 int data_file_open_append(const char* path, mode_t mode) {
     // O_NONBLOCK: a FIFO fails at once (no reader) or opens at once (one),
     // never waits; it is refused below either way.
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd =
+        open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == ENXIO) errno = ENODEV;
         return -1;

@@ -397,8 +397,7 @@ int con_read_key() {
                 con_flush();
             } else if (n == kReadTimeout) {
                 key = next_key(true);
-                if (!key && typeahead_empty(c.input) && c.idle_ms > 0 &&
-                    term_now_ms() >= idle_at) {
+                if (!key && typeahead_empty(c.input) && c.idle_ms > 0 && term_now_ms() >= idle_at) {
                     if (notice.shown) end_idle_session();
                     show_idle_notice(notice);
                     idle_at = term_now_ms() + answer_ms;

@@ -97,7 +97,8 @@ namespace {
 // copy that made the lock file for an import that failed removes it again,
 // and a lock taken on the removed file locks out no one.
 bool still_the_lock_file(int fd, const std::string& init_path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return fstat(fd, &held) == 0 && lstat(lock_path_for(init_path).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

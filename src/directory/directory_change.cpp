@@ -96,8 +96,7 @@ bool is_deleted_copy(const std::string& name) {
 
 // Removes all but the newest `keep` copies of deleted advertisements; the
 // one `made` now counts as the newest whatever its time says.
-void keep_deleted_copies(int dfd, const std::string& init_path, int keep,
-                         const std::string& made) {
+void keep_deleted_copies(int dfd, const std::string& init_path, int keep, const std::string& made) {
     std::vector<std::string> copies = directory_deleted_copies(init_path);
     const auto mine = std::find(copies.begin(), copies.end(), made);
     if (mine != copies.end()) std::rotate(copies.begin(), mine, mine + 1);
@@ -475,7 +474,8 @@ ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
             result.reason = directory_write(init_path, changed);
             if (result.reason.empty()) {
                 finish_delete(folder.fd, r, result.rename_problem);
-                const int keep = change.keep_deleted < 0 ? kKeepDeletedDefault : change.keep_deleted;
+                const int keep =
+                    change.keep_deleted < 0 ? kKeepDeletedDefault : change.keep_deleted;
                 if (!r.aside.empty()) keep_deleted_copies(folder.fd, init_path, keep, r.aside);
             } else {
                 // init is as it was, so nothing is to be renamed.

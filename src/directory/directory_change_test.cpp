@@ -309,9 +309,16 @@ TEST_F(SharedFolder, APendingDeleteIsReadAsEachBoardsOwnAdvertisement) {
 // The names a SysOp may give files of their own beside the directory's,
 // which no sweep of ours may take, and the temporaries our writes make.
 const std::set<std::string> kSysopsFiles = {
-    "file0003.backup", "file0003.AbC123", "file0003.old",   "init.saving-Ab3xYz",
-    "init.backup",     "init.bak",        ".dialboard-temp", ".dialboard-temp.file0001.ab",
-    ".dialboard-temp.file0001.ab.xyz1", ".dialboard-temp..AbC12!",
+    "file0003.backup",
+    "file0003.AbC123",
+    "file0003.old",
+    "init.saving-Ab3xYz",
+    "init.backup",
+    "init.bak",
+    ".dialboard-temp",
+    ".dialboard-temp.file0001.ab",
+    ".dialboard-temp.file0001.ab.xyz1",
+    ".dialboard-temp..AbC12!",
 };
 
 TEST_F(SharedFolder, OnlyOurOwnTemporariesAreEverSwept) {
@@ -354,15 +361,15 @@ TEST_F(SharedFolder, DeletedCopiesAreBoundedToTheNewest) {
         ASSERT_EQ(utimensat(AT_FDCWD, earlier[i].c_str(), at, 0), 0);
     }
     dir.write("file0001.deleted.x", "not a copy of ours");
-    EXPECT_EQ(directory_deleted_copies("init"),
-              (std::vector<std::string>{"file0004.deleted.2", "file0000.deleted",
-                                        "file0009.deleted"}));
+    EXPECT_EQ(
+        directory_deleted_copies("init"),
+        (std::vector<std::string>{"file0004.deleted.2", "file0000.deleted", "file0009.deleted"}));
 
     DirectoryChange c{ChangeKind::kDelete, 2, mine.records[2], {}, 3};
     ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
-    EXPECT_EQ(directory_deleted_copies("init"),
-              (std::vector<std::string>{"file0002.deleted", "file0004.deleted.2",
-                                        "file0000.deleted"}));
+    EXPECT_EQ(
+        directory_deleted_copies("init"),
+        (std::vector<std::string>{"file0002.deleted", "file0004.deleted.2", "file0000.deleted"}));
     EXPECT_EQ(dir.read("file0002.deleted"), "ad of Board 002");
     EXPECT_EQ(dir.read("file0009.deleted"), "<missing>");
 

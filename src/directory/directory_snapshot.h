@@ -18,9 +18,9 @@
 #include "directory/directory_change.h"
 
 struct DirectorySnapshot {
-    DirectoryLoad load;          ///< how init read; kMissing: nothing else is filled in
-    Directory directory;         ///< the boards
-    AdvertisementPlaces places;  ///< where each board's advertisement is
+    DirectoryLoad load;           ///< how init read; kMissing: nothing else is filled in
+    Directory directory;          ///< the boards
+    AdvertisementPlaces places;   ///< where each board's advertisement is
     bool import_pending = false;  ///< an import was cut short: its record is there
     bool waited = false;          ///< another copy held the directory, and was waited for
     DirLock lock;                 ///< held while the snapshot lives, when there is a lock file

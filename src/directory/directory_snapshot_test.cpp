@@ -60,7 +60,8 @@ TEST(DirectorySnapshot, AReaderWaitsForTheWriterAndSeesItsWholeChange) {
     EXPECT_FALSE(snap.import_pending);
     EXPECT_EQ(snap.load.status, LoadStatus::kOk);
     ASSERT_EQ(snap.directory.records.size(), 4u);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(d.read(snap.advertisement(i)), "ad of " + fixture_name(i));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(d.read(snap.advertisement(i)), "ad of " + fixture_name(i));
     EXPECT_TRUE(snap.lock.held()) << "the lock is held while the snapshot lives";
 }
 

@@ -72,8 +72,8 @@ int on_directory_key(Parse* p, const char* name, const char* value) {
     const bool number = !text.empty() && text.size() <= 5 &&
                         text.find_first_not_of("0123456789") == std::string::npos;
     if (!number)
-        return refuse_line(p, "'keep_deleted' is not a whole number from 0 to " +
-                                  std::to_string(kKeepDeletedMax));
+        return refuse_line(
+            p, "'keep_deleted' is not a whole number from 0 to " + std::to_string(kKeepDeletedMax));
     p->texts.keep_deleted = std::stoi(text);
     return 1;
 }

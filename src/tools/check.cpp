@@ -70,8 +70,7 @@ void check_deleted_copies(Checker& c) {
     site_config_read("dialboard.conf", site);
     const int keep = site.keep_deleted < 0 ? kKeepDeletedDefault : site.keep_deleted;
     c.note(copies.front(), 0,
-           std::to_string(copies.size()) +
-               (copies.size() == 1 ? " copy" : " copies") +
+           std::to_string(copies.size()) + (copies.size() == 1 ? " copy" : " copies") +
                " of deleted advertisements (fileNNNN.deleted...), this the newest; a delete "
                "keeps the newest " +
                std::to_string(keep) + " (dialboard.conf [directory] keep_deleted)");

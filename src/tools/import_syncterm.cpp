@@ -30,7 +30,7 @@ struct Parse {
     std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
     std::vector<BoardRow> rows = {};
     std::string section_text = {};  ///< the last section's name, as the file has it
-    int too_many_line = 0;  ///< where the first board past kImportBoardsMax starts, 0 none
+    int too_many_line = 0;          ///< where the first board past kImportBoardsMax starts, 0 none
 };
 
 // inih keeps a section's name in a buffer of its own of this size; a name

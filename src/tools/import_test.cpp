@@ -621,8 +621,8 @@ TEST(ExportImport, AccentedNamesAndCommentsSurviveEveryFormat) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ScratchDir d;
-        const std::string csv =
-            csv_line({"name", "address", "comment"}) + csv_line({r.name, "bbs.example.org", r.comment});
+        const std::string csv = csv_line({"name", "address", "comment"}) +
+                                csv_line({r.name, "bbs.example.org", r.comment});
         ASSERT_TRUE(import_text("boards.csv", csv).errors.empty());
         EXPECT_EQ(exported_board(), std::make_pair(std::string(r.name), std::string(r.comment)));
         std::vector<BoardRow> out;
@@ -654,8 +654,9 @@ TEST(ExportImport, CsvToSynctermToCsvKeepsTheAccents) {
     std::vector<BoardRow> rows;
     ASSERT_EQ(export_rows(rows), "");
     const std::string lst = export_text(rows, ExportFormat::kSyncterm);
-    EXPECT_EQ(lst, "[École Ü BBS]\n\tConnectionType=Telnet\n\tAddress=ecole.example.org\n"
-                   "\tComment=Café Über\n\n");
+    EXPECT_EQ(lst,
+              "[École Ü BBS]\n\tConnectionType=Telnet\n\tAddress=ecole.example.org\n"
+              "\tComment=Café Über\n\n");
     fs::create_directory("lst");
     fs::current_path("lst");
     ASSERT_TRUE(import_text("syncterm.lst", lst).errors.empty());
@@ -666,7 +667,8 @@ TEST(ExportImport, CsvToSynctermToCsvKeepsTheAccents) {
     fs::create_directory("csv");
     fs::current_path("csv");
     ASSERT_TRUE(import_text("boards.csv", again).errors.empty());
-    EXPECT_EQ(exported_board(), std::make_pair(std::string("École Ü BBS"), std::string("Café Über")));
+    EXPECT_EQ(exported_board(),
+              std::make_pair(std::string("École Ü BBS"), std::string("Café Über")));
 }
 
 // No cell of the CSV export starts as a spreadsheet's formula, whether the

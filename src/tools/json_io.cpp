@@ -25,8 +25,8 @@ struct LongString {
 };
 
 // The lines where the array's elements start, in order (and their bytes in
-// `starts`), and the strings too long to take. The library keeps no positions, so the text is walked
-// once for them: strings skipped, nesting counted.
+// `starts`), and the strings too long to take. The library keeps no positions, so the text is
+// walked once for them: strings skipped, nesting counted.
 std::vector<int> element_lines(const std::string& text, std::vector<LongString>& long_strings,
                                std::vector<size_t>& starts) {
     std::vector<int> lines;
