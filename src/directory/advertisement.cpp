@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/unicode_text.h"
+#include "directory/temp_file.h"
 
 namespace {
 
@@ -66,11 +67,13 @@ const char* field_title(const std::string& field) {
 // More of a value than the comment block can hold is never looked at.
 constexpr size_t kValueMax = kSauceMaxComments * kSauceCommentWidth;
 
-// A value as the comment lines carry it: CP437, control codes as blanks.
+// A value as the comment lines carry it: CP437, with the C0 control codes
+// and DEL as blanks. Bytes 0x80-0xFF are CP437's letters and signs (Ç ü é
+// ... É Ü), never controls: they are kept.
 std::string comment_text(const std::string& value) {
     std::string shown = utf8_to_cp437_shown(value.substr(0, kValueMax));
     for (char& c : shown)
-        if (byte_is_control(static_cast<unsigned char>(c))) c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return shown;
 }
 
@@ -235,8 +238,7 @@ std::map<std::string, std::string> advertisement_contact(
 
 int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,
                              std::string& temp) {
-    temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = temp_file_make(path, temp);
     if (fd < 0) return errno;
     int err = write_all(fd, bytes);
     if (err == 0 && sync && fsync(fd) != 0) err = errno;

@@ -63,8 +63,8 @@ AdvertisementInfo advertisement_info_of(const std::string& path);
 std::map<std::string, std::string> advertisement_contact(
     const std::map<std::string, std::string>& fields);
 
-/// Writes `bytes` to a new temporary file beside `path` (path.XXXXXX, a
-/// name the next start removes should a kill leave it), readable by every
+/// Writes `bytes` to a new temporary file beside `path` (temp_file_make's,
+/// a name the next start removes should a kill leave it), readable by every
 /// caller, flushed to disk when `sync`. Returns 0 with its name in `temp`,
 /// or an errno with nothing left behind.
 int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,

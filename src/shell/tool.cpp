@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,32 +59,45 @@ bool read_file(const std::string& path, std::string& text, ToolOutcome& outcome)
     return true;
 }
 
+// A reader beside an import or a delete waits for it, and says so: what
+// it reports afterwards is the directory as the change left it.
+void say_waiting() {
+    std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
+}
+
+// Writes `text` to standard output, all of it, flushed. Returns "" or why
+// it could not be: a full disk, a closed pipe, an output error.
+std::string write_out(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return "";
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
 ToolOutcome run_check() {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
     if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
         findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
-    for (Finding& f : check_directory()) findings.push_back(std::move(f));
+    for (Finding& f : check_directory(say_waiting)) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings), ""};
 }
 
-// The web page goes out whole, or the export fails: a page cut short by a
-// full disk or a closed pipe is no success.
+// The web page is made whole before any of it goes out: a page that cannot
+// be made is no page at all.
 ToolOutcome run_html_export() {
-    std::string page;
-    if (const std::string error = html_export_page(page); !error.empty())
+    ToolOutcome o;
+    if (const std::string error = html_export_page(o.out, say_waiting); !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
-    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0)
-        return {1, "",
-                std::string("dialboard: cannot write the export: ") + std::strerror(errno) + "\n"};
-    return {};
+    return o;
 }
 
 ToolOutcome run_export(const Options& options) {
     if (options.export_format == ToolExport::kHtml) return run_html_export();
     std::vector<BoardRow> rows;
-    const std::string problem = export_rows(rows);
+    const std::string problem = export_rows(rows, say_waiting);
     ToolOutcome o;
     // A damaged init still gives what it holds, but the status says so.
     if (!problem.empty()) {
@@ -218,6 +232,25 @@ bool tool_read_import(const Options& options, ImportInput& files, ToolOutcome& o
                        .parent_path()
                        .string();
     return true;
+}
+
+int tool_finish(const Options& options, const ToolOutcome& outcome) {
+    int status = outcome.status;
+    std::string err = outcome.err;
+    // What went to standard output is the tool's work: an export or a
+    // report that did not reach its file is no success. Closing is the last
+    // chance a file system has to say a write failed.
+    std::string why = write_out(outcome.out);
+    if (std::fclose(stdout) != 0 && why.empty()) why = std::strerror(errno);
+    if (!why.empty()) {
+        const char* what = options.tool == Tool::kCheck    ? "the report"
+                           : options.tool == Tool::kExport ? "the export"
+                                                           : "the summary";
+        err += std::string("dialboard: cannot write ") + what + ": " + why + "\n";
+        status = std::max(status, 1);
+    }
+    std::fputs(err.c_str(), stderr);
+    return status;
 }
 
 ToolOutcome tool_run(const Options& options, ImportInput import_files) {

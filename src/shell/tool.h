@@ -39,6 +39,13 @@ bool tool_read_import(const Options& options, ImportInput& files, ToolOutcome& o
 /// Runs options.tool in the current folder (the directory already
 /// entered). `import_files` are from tool_read_import, taken over, so that
 /// a large file is not held twice.
-/// The web page goes out whole or not at all: it is written to standard
-/// output here, and the outcome says only how that went.
+/// The web page is made whole before it goes out (with tool_finish) or
+/// is not made at all.
 ToolOutcome tool_run(const Options& options, ImportInput import_files);
+
+/// Writes the outcome out as the program ends: `out` to standard output,
+/// which is then closed, and `err` to standard error. Returns the status
+/// to exit with: the outcome's, or at least 1 when standard output could
+/// not take all of `out` (a full disk, a closed pipe), which is then said
+/// in one more line on standard error.
+int tool_finish(const Options& options, const ToolOutcome& outcome);

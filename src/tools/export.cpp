@@ -9,9 +9,8 @@
 #include "base/strings.h"
 #include "directory/advertisement.h"
 #include "directory/categories.h"
-#include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/directory_snapshot.h"
 #include "tools/csv.h"
 #include "tools/json_io.h"
 
@@ -67,10 +66,29 @@ std::string syncterm_connection(const std::string& type) {
     return "Telnet";
 }
 
-// A value as one line of the list: no line ends, no controls.
+// A value as one line of the list: no line ends, no controls, and UTF-8
+// whole. The C1 controls are characters of two bytes here (U+0080 to
+// U+009F); the bytes 0x80-0xBF are also the tails of letters (É is C3 89),
+// which are kept whole. A byte that starts no character is '?'.
 std::string one_line(const std::string& value) {
     std::string out;
-    for (char c : value) out += byte_is_control(static_cast<unsigned char>(c)) ? ' ' : c;
+    for (size_t i = 0; i < value.size();) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x80) {
+            out += byte_is_control(c) ? ' ' : static_cast<char>(c);
+            i++;
+            continue;
+        }
+        const size_t n = utf8_length(std::string_view(value).substr(i));
+        if (n == 0) {
+            out += '?';
+            i++;
+        } else {
+            const bool c1 = c == 0xC2 && static_cast<unsigned char>(value[i + 1]) <= 0x9F;
+            out += c1 ? std::string(" ") : value.substr(i, n);
+            i += n;
+        }
+    }
     return trimmed(out);
 }
 
@@ -112,16 +130,14 @@ const std::vector<std::string>& export_csv_columns() {
     return columns;
 }
 
-std::string export_rows(std::vector<BoardRow>& rows) {
+std::string export_rows(std::vector<BoardRow>& rows, const std::function<void()>& waiting) {
     rows.clear();
-    Directory dir;
-    const DirectoryLoad load = directory_read("init", dir);
-    if (load.status == LoadStatus::kMissing) return load.problem;
-    // Under the lock no delete moves the files while they are looked up.
-    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
-    const AdvertisementPlaces places =
-        advertisement_places("init", static_cast<int>(dir.records.size()));
-    if (!places.problem.empty()) return places.problem;
+    // One version of the directory: the boards and their advertisements
+    // are paired, and read, under the lock the snapshot holds.
+    const DirectorySnapshot snap = directory_snapshot("init", waiting);
+    if (snap.load.status == LoadStatus::kMissing) return snap.load.problem;
+    if (!snap.places.problem.empty()) return snap.places.problem;
+    const Directory& dir = snap.directory;
     const Categories cats = categories_load();
     for (size_t i = 0; i < dir.records.size(); i++) {
         const BbsRecord& r = dir.records[i];
@@ -132,7 +148,7 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         row.page0_mask = r.attributes.page0_mask;
         row.page1_mask = r.attributes.page1_mask;
         row.group_mask = r.attributes.group_mask;
-        const std::string ad = advertisement_place(places, static_cast<int>(i));
+        const std::string ad = snap.advertisement(static_cast<int>(i));
         struct stat st;
         if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             row.advertisement = ad;
@@ -140,7 +156,7 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         }
         rows.push_back(std::move(row));
     }
-    return load.status == LoadStatus::kDamaged ? load.problem : "";
+    return snap.load.status == LoadStatus::kDamaged ? snap.load.problem : "";
 }
 
 std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) {

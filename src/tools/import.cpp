@@ -192,7 +192,8 @@ const ImportFiles kRealFiles = {
 // moved by the import) through the editor's delete, under the import's
 // lock: each advertisement goes aside and the later ones move down a
 // number. From the last, so that the numbers of the others still hold.
-void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& result) {
+void prune_gone(const std::vector<size_t>& gone, Directory& dir, int keep_deleted,
+                ImportResult& result) {
     DirectoryStamp stamp = directory_stamp("init");
     for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
         const std::string name = cp437_to_utf8(record_name(dir.records[*it]));
@@ -200,6 +201,7 @@ void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& r
         change.kind = ChangeKind::kDelete;
         change.index = static_cast<int>(*it);
         change.chosen = dir.records[*it];
+        change.keep_deleted = keep_deleted;
         const ChangeResult r = directory_change_held("init", dir, stamp, change);
         if (r.status == ChangeStatus::kDone) {
             result.changed = true;
@@ -301,8 +303,17 @@ ImportResult import_boards(ImportSource source) {
     const auto waiting = [] {
         std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
     };
-    const DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
-                                  waiting, !source.dry_run);
+    DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
+                            waiting, !source.dry_run);
+    // An import that changes nothing leaves the folder as it found it: a
+    // lock file it made goes again, under the lock still.
+    struct Unmake {
+        DirLock& lock;
+        const ImportResult& result;
+        ~Unmake() {
+            if (!result.changed) dir_lock_unmake(lock, "init");
+        }
+    } const unmake{lock, result};
     if (source.dry_run) {
         if (import_record_present("init") || access(kDeleteRecordName, F_OK) == 0) {
             result.errors.push_back(
@@ -391,6 +402,6 @@ ImportResult import_boards(ImportSource source) {
         result.rewritten = done.rewritten;
         for (const std::string& p : done.problems) result.problems.push_back(p);
     }
-    if (prune) prune_gone(plan.gone, dir, result);
+    if (prune) prune_gone(plan.gone, dir, site.keep_deleted, result);
     return result;
 }

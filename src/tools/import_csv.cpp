@@ -34,7 +34,9 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
     std::vector<CsvRecord> records;
     int bad_line = 0;
     const char delimiter = csv_delimiter(text);
-    if (!csv_parse(text, records, bad_line, delimiter)) {
+    // The header and the boards a directory can hold, and one more to see
+    // whether the file goes on.
+    if (!csv_parse(text, records, bad_line, delimiter, kImportFieldMax, kImportBoardsMax + 1)) {
         errors.push_back({bad_line, "a quoted field is not closed properly"});
         return rows;
     }
@@ -52,12 +54,20 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
     }
     for (size_t r = 1; r < records.size(); r++) {
         CsvRecord& rec = records[r];
+        if (r > kImportBoardsMax) {
+            errors.push_back({rec.line, board_too_many()});
+            break;
+        }
         // A spreadsheet's empty rows (",,,,,,") hold no board.
         if (std::all_of(rec.fields.begin(), rec.fields.end(),
                         [](const std::string& f) { return trimmed(f).empty(); }))
             continue;
         BoardRow row;
         row.line = rec.line;
+        if (rec.too_long) {
+            errors.push_back({rec.line, board_too_long("a cell")});
+            continue;
+        }
         // The board a fault leaves out, named as a message can name it.
         const size_t name_at = static_cast<size_t>(name_column - columns.begin());
         const std::string name = name_at < rec.fields.size() ? trimmed(rec.fields[name_at]) : "";

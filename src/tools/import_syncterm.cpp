@@ -32,6 +32,7 @@ struct Parse {
     std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
     std::vector<BoardRow> rows = {};
     std::string section_text = {};  ///< what follows the last section line's '['
+    int too_many_line = 0;          ///< where the first board past kImportBoardsMax starts, 0 none
 };
 
 // Enough of a long name to say how long it is; no name that long fits.
@@ -99,6 +100,11 @@ int on_value(void* user, const char* /*section*/, const char* name, const char* 
     auto* p = static_cast<Parse*>(user);
     // A key of the file's own may spell the marker too.
     if (p->marker_line && std::strcmp(name, kSectionMarker) == 0) {
+        // Past the boards a directory holds, sections are only counted.
+        if (p->rows.size() >= kImportBoardsMax) {
+            if (p->too_many_line == 0) p->too_many_line = p->line;
+            return 1;
+        }
         BoardRow row;
         row.line = p->line;
         row.name = as_utf8(section_name(p->section_text).c_str());
@@ -106,6 +112,7 @@ int on_value(void* user, const char* /*section*/, const char* name, const char* 
         return 1;
     }
     if (p->rows.empty()) return 1;  // settings before the first board belong to no board
+    if (p->too_many_line != 0) return 1;
     const std::string key = lower(name);
     const std::string field = key == "address"          ? "address"
                               : key == "port"           ? "port"
@@ -148,9 +155,38 @@ struct ParserSettings {
     ParserSettings& operator=(const ParserSettings&) = delete;
 };
 
+// The text with each line longer than kImportFieldMax put by a short one
+// that stands in for it (a section of no name, or a comment), so that the
+// parser never holds it; their numbers go to `long_lines`. Empty, with no
+// line named, when there is none: the text is read as it is.
+std::string without_long_lines(const std::string& text, std::vector<int>& long_lines) {
+    std::string out;
+    int line = 1;
+    size_t copied = 0;  // text[0..copied) is in `out`
+    for (size_t at = 0; at < text.size(); line++) {
+        const size_t nl = text.find('\n', at);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        if (end - at > kImportFieldMax) {
+            if (long_lines.empty()) out.reserve(text.size() - (end - at));
+            out.append(text, copied, at - copied);
+            const size_t first = text.find_first_not_of(" \t\v\f\r", at);
+            out += first < end && text[first] == '[' ? "[\x01]" : ";";
+            copied = end;
+            long_lines.push_back(line);
+        }
+        at = end + 1;
+    }
+    if (!long_lines.empty()) out.append(text, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
-std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<RowError>& errors) {
+std::vector<BoardRow> import_read_syncterm(const std::string& text_read,
+                                           std::vector<RowError>& errors) {
+    std::vector<int> long_lines;
+    const std::string cut = without_long_lines(text_read, long_lines);
+    const std::string& text = long_lines.empty() ? text_read : cut;
     Parse p{text};
     int status = 0;
     {
@@ -167,5 +203,22 @@ std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<
         errors.push_back({line, section ? "a section line must end with ']'"
                                         : "expected 'Key=Value' or '[Board name]'"});
     }
-    return std::move(p.rows);
+    if (p.too_many_line != 0) errors.push_back({p.too_many_line, board_too_many()});
+    if (long_lines.empty()) return std::move(p.rows);
+    // A long line's board is left out: the last one that starts at or
+    // before it.
+    std::vector<BoardRow> rows;
+    size_t next_long = 0;
+    for (size_t i = 0; i < p.rows.size(); i++) {
+        const int ends = i + 1 < p.rows.size() ? p.rows[i + 1].line : INT_MAX;
+        bool whole = true;
+        for (; next_long < long_lines.size() && long_lines[next_long] < ends; next_long++) {
+            errors.push_back({long_lines[next_long], board_too_long("a line")});
+            whole = whole && long_lines[next_long] < p.rows[i].line;
+        }
+        if (whole) rows.push_back(std::move(p.rows[i]));
+    }
+    for (; next_long < long_lines.size(); next_long++)
+        errors.push_back({long_lines[next_long], board_too_long("a line")});
+    return rows;
 }

@@ -11,12 +11,16 @@
 #include <regex>
 
 #include "base/cp437.h"
+#include "base/data_file.h"
+#include "base/sauce.h"
 #include "directory/directory.h"
 #include "fixtures.h"
 #include "init_image.h"
 #include "test_console.h"
+#include "tools/csv.h"
 #include "tools/export.h"
 #include "tools/import_read.h"
+#include "tools/json_io.h"
 #include "tools/nodelist.h"
 #include "ui/text_file.h"
 #include "zip_image.h"
@@ -587,6 +591,212 @@ TEST(ExportImport, ContactDataGoBackOutAsColumnsAndAsASynctermList) {
     EXPECT_EQ(export_text(back, ExportFormat::kSyncterm), synced);
 }
 
+bool valid_utf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i++;
+            continue;
+        }
+        const size_t n = utf8_length(std::string_view(text).substr(i));
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The name and comment of the board exported from the folder we are in.
+std::pair<std::string, std::string> exported_board() {
+    std::vector<BoardRow> rows;
+    EXPECT_EQ(export_rows(rows), "");
+    if (rows.size() != 1) return {"<" + std::to_string(rows.size()) + " boards>", ""};
+    return {rows[0].name, rows[0].extra["comment"]};
+}
+
+// Accented letters go out in every format as the same UTF-8 they came in
+// as, and come back from each unchanged: CP437's letters 0x80-0xFF are
+// letters, in init and in the SAUCE comments alike.
+TEST(ExportImport, AccentedNamesAndCommentsSurviveEveryFormat) {
+    const struct {
+        const char* name;
+        const char* comment;
+    } rows[] = {
+        {"École Ü BBS", "Café Über"},
+        {"Ça Va Ñoño", "Äpfel, Öl und Übermut; straße"},
+        {"Ångström £ ¥ ₧ ƒ", "naïve façade Æsir ½ ¼ ¡ « » ¿"},
+        {"Crème brûlée", "É è ê ë à â ä ç î ï ô ö ù û ü ÿ Ç Å Ä Ö Ü"},
+        {"Box ╔═╗ ░▒▓ ☺", "Ü first, then ö, and £ last"},
+    };
+    const struct {
+        ExportFormat format;
+        const char* file;
+    } formats[] = {{ExportFormat::kCsv, "boards.csv"},
+                   {ExportFormat::kJson, "boards.json"},
+                   {ExportFormat::kSyncterm, "syncterm.lst"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScratchDir d;
+        const std::string csv = csv_line({"name", "address", "comment"}) +
+                                csv_line({r.name, "bbs.example.org", r.comment});
+        ASSERT_TRUE(import_text("boards.csv", csv).errors.empty());
+        EXPECT_EQ(exported_board(), std::make_pair(std::string(r.name), std::string(r.comment)));
+        std::vector<BoardRow> out;
+        ASSERT_EQ(export_rows(out), "");
+        for (const auto& f : formats) {
+            SCOPED_TRACE(f.file);
+            const std::string text = export_text(out, f.format);
+            EXPECT_TRUE(valid_utf8(text)) << text;
+            EXPECT_NE(text.find(r.name), std::string::npos) << text;
+            EXPECT_NE(text.find(r.comment), std::string::npos) << text;
+            const std::string folder = d.path + "/" + f.file + ".d";
+            fs::create_directory(folder);
+            fs::current_path(folder);
+            const ImportResult back = import_text(f.file, text);
+            EXPECT_TRUE(back.errors.empty()) << joined(back.errors);
+            EXPECT_EQ(back.added, 1);
+            EXPECT_EQ(exported_board(),
+                      std::make_pair(std::string(r.name), std::string(r.comment)));
+            fs::current_path(d.path);
+        }
+    }
+}
+
+// The board of the issue, through csv, then syncterm, then csv again.
+TEST(ExportImport, CsvToSynctermToCsvKeepsTheAccents) {
+    ScratchDir d;
+    const std::string csv = "name,address,comment\r\nÉcole Ü BBS,ecole.example.org,Café Über\r\n";
+    ASSERT_TRUE(import_text("boards.csv", csv).errors.empty());
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string lst = export_text(rows, ExportFormat::kSyncterm);
+    EXPECT_EQ(lst,
+              "[École Ü BBS]\n\tConnectionType=Telnet\n\tAddress=ecole.example.org\n"
+              "\tComment=Café Über\n\n");
+    fs::create_directory("lst");
+    fs::current_path("lst");
+    ASSERT_TRUE(import_text("syncterm.lst", lst).errors.empty());
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string again = export_text(rows, ExportFormat::kCsv);
+    EXPECT_NE(again.find("\r\n0,École Ü BBS,"), std::string::npos) << again;
+    EXPECT_NE(again.find(",ecole.example.org,,Telnet,,Café Über,"), std::string::npos) << again;
+    fs::create_directory("csv");
+    fs::current_path("csv");
+    ASSERT_TRUE(import_text("boards.csv", again).errors.empty());
+    EXPECT_EQ(exported_board(),
+              std::make_pair(std::string("École Ü BBS"), std::string("Café Über")));
+}
+
+// No cell of the CSV export starts as a spreadsheet's formula, whether the
+// value came in through an import or sits in a hand-made advertisement's
+// SAUCE record; an import of that CSV gives each value back.
+TEST(ExportImport, CsvExportWritesNoFormula) {
+    ScratchDir d;
+    const std::string csv =
+        "name,address,port,phone,comment\n"
+        "=1+2 BBS,+evil.example.org,-23,@555-0100,\"=HYPERLINK(\"\"http://x\"\")\"\n"
+        "'Til Dawn,'Tis.example.org,23,,''=x\n";
+    const ImportResult in = import_text("boards.csv", csv);
+    ASSERT_TRUE(in.errors.empty()) << joined(in.errors);
+    Sauce sauce;
+    sauce.title = "Hand made";
+    sauce.comments = {"Address=@hand.example.org", "Description=-cmd|' /C calc'!A0"};
+    std::ofstream("file0002", std::ios::binary) << "art\r\n" + sauce_trailer(sauce);
+    Directory dir;
+    ASSERT_NE(directory_read("init", dir).status, LoadStatus::kMissing);
+    BbsRecord hand;
+    record_set_name(hand, "Hand made");
+    dir.records.push_back(hand);
+    ASSERT_EQ(directory_write("init", dir), "");
+
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string out = export_text(rows, ExportFormat::kCsv);
+    // A cell starts after a line end or a comma, quoted or not.
+    EXPECT_FALSE(std::regex_search(out, std::regex("(^|\n|,)\"?[=+@-]"))) << out;
+    EXPECT_NE(out.find("\"'=1+2 BBS\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"'-cmd|' /C calc'!A0\""), std::string::npos) << out;
+
+    fs::create_directory("again");
+    fs::current_path("again");
+    ASSERT_TRUE(import_text("boards.csv", out).errors.empty());
+    std::vector<BoardRow> back;
+    ASSERT_EQ(export_rows(back), "");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].name, "=1+2 BBS");
+    EXPECT_EQ(back[0].extra["address"], "+evil.example.org");
+    EXPECT_EQ(back[0].extra["port"], "-23");
+    EXPECT_EQ(back[0].extra["phone"], "@555-0100");
+    EXPECT_EQ(back[0].extra["comment"], "=HYPERLINK(\"http://x\")");
+    EXPECT_EQ(back[1].name, "'Til Dawn");
+    EXPECT_EQ(back[1].extra["address"], "'Tis.example.org");
+    EXPECT_EQ(back[1].extra["comment"], "'=x");  // the file's own guard came off
+    EXPECT_EQ(back[2].extra["comment"], "-cmd|' /C calc'!A0");
+}
+
+// A cell, line or string past kImportFieldMax makes its board an error,
+// never a board; so does every board past kImportBoardsMax. The boards
+// around them are read as ever, and with --keep-going imported.
+TEST(ExportImport, OverlongFieldsAndTooManyBoardsAreErrors) {
+    const std::string huge(kImportFieldMax + 1, 'x');
+    const std::string fits(kImportFieldMax - 100, 'y');
+    std::string many_csv = "name\n", many_lst, many_json = "[";
+    for (size_t i = 0; i <= kImportBoardsMax; i++) {
+        many_csv += "b" + std::to_string(i) + "\n";
+        many_lst += "[b" + std::to_string(i) + "]\n";
+        many_json += std::string(i ? ",\n" : "") + "{\"name\": \"b" + std::to_string(i) + "\"}";
+    }
+    many_json += "]\n";
+    const int past = static_cast<int>(kImportBoardsMax) + 1;  // the line of the board past them
+    const int all = static_cast<int>(kImportBoardsMax);
+    const std::string too_long = "longer than 1 MiB", too_many = "more than 32767 boards";
+    const struct {
+        const char* file;
+        std::string text;
+        int line;             // of the one error
+        std::string message;  // a piece of it
+        int read;             // rows that are boards
+    } rows[] = {
+        {"boards.csv", "name,comment\nBefore,ok\nHuge," + huge + "\nAfter," + fits + "\n", 3,
+         too_long, 2},
+        {"boards.csv", "name,comment\nBefore,ok\n\"Huge\",\"a\n" + huge + "\"\nAfter,ok\n", 3,
+         too_long, 2},
+        {"syncterm.lst",
+         "[Before]\nAddress=a.example.org\n[Huge]\nAddress=b.example.org\nComment=" + huge +
+             "\n[After]\nComment=" + fits + "\n",
+         5, too_long, 2},
+        {"syncterm.lst", "[Before]\n[Huge " + huge + "]\n[After]\n", 2, too_long, 2},
+        {"boards.json",
+         "[{\"name\": \"Before\"},\n {\"name\": \"Huge\", \"comment\": \"" + huge +
+             "\"},\n {\"name\": \"After\", \"comment\": \"" + fits + "\"}]\n",
+         2, too_long, 2},
+        {"boards.csv", many_csv, past + 1, too_many, all},
+        {"syncterm.lst", many_lst, past, too_many, all},
+        {"boards.json", many_json, past, too_many, all},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " line " + std::to_string(r.line));
+        std::vector<RowError> errors;
+        std::vector<BoardRow> read;
+        switch (import_detect(ImportFormat::kAuto, r.file, r.text)) {
+            case ImportFormat::kJson: read = json_read_boards(r.text, errors); break;
+            case ImportFormat::kSyncterm: read = import_read_syncterm(r.text, errors); break;
+            default: read = import_read_csv(r.text, errors); break;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].line, r.line);
+        EXPECT_NE(errors[0].message.find(r.message), std::string::npos) << errors[0].message;
+        EXPECT_EQ(static_cast<int>(read.size()), r.read);
+        for (const BoardRow& b : read) EXPECT_NE(b.name.substr(0, 4), "Huge");
+    }
+    // What --keep-going makes of one.
+    ScratchDir d;
+    ImportSource source{"boards.csv", rows[0].text, d.path, ImportFormat::kAuto};
+    source.keep_going = true;
+    const ImportResult r = import_boards(source);
+    EXPECT_EQ(r.added, 2);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], "boards.csv:3: " + board_too_long("a cell"));
+}
+
 // Every file of the folder, the lock file too, with its bytes and when it was
 // last written.
 std::map<std::string, std::pair<std::string, fs::file_time_type>> folder_state() {
@@ -689,6 +899,40 @@ TEST(Reimport, NextMonthUpdatesAddsAndPrunesWithTheAdvertisementsInLine) {
 
 // --keep-going never makes a file of faults a success, and --prune never
 // takes a board whose row was left out for gone.
+// An import that fails leaves the folder as it found it: no lock file made
+// for it, no init, no advertisement; a lock file that was there stays.
+TEST(Reimport, AFailedImportLeavesNoNewFile) {
+    const struct {
+        const char* note;
+        bool with_init;
+        const char* text;
+    } rows[] = {
+        {"a fault of the file, no directory yet", false, "name,page0_mask\nOne,x\n"},
+        {"a fault of a row", true, "name,page0_mask\nOne,1\nTwo,x\n"},
+        {"a name too long", true, "name\nA name far longer than thirty-four characters\n"},
+        {"nothing in it", true, "name\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir d;
+        if (r.with_init) {
+            Directory dir;
+            dir.records.resize(1);
+            ASSERT_EQ(directory_write("init", dir), "");
+        }
+        const auto before = folder_state();
+        const ImportResult failed = reimport("guide.csv", r.text);
+        EXPECT_FALSE(failed.changed);
+        EXPECT_TRUE(folder_state() == before);
+        EXPECT_EQ(d.read(".dialboard.lock"), "<missing>");
+    }
+    ScratchDir d;
+    ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
+    EXPECT_NE(d.read(".dialboard.lock"), "<missing>");
+    EXPECT_FALSE(reimport("guide.csv", "name,page0_mask\nOne,x\n").errors.empty());
+    EXPECT_NE(d.read(".dialboard.lock"), "<missing>");
+}
+
 TEST(Reimport, RowsLeftOutStopThePruneAndAllRowsBadWriteNothing) {
     ScratchDir d;
     ASSERT_TRUE(reimport("guide.csv", kThisMonth).errors.empty());
