@@ -56,7 +56,7 @@ Visit g_visit;
 
 // At each key wait: the screen as it stands, then the next key.
 void take_shot() {
-    if (!g_console.input.empty()) return;
+    if (!typeahead_empty(g_console.input)) return;
     g_visit.shots.push_back(g_console.screen);
     if (g_visit.next < kVisit.size()) {
         const std::string& key = kVisit[g_visit.next++];

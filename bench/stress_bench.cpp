@@ -50,7 +50,6 @@ std::string init_path() {
 void start_node() {
     const DirLock lock = dir_lock(init_path(), LockMode::kExclusive);
     directory_recover(init_path());
-    directory_remove_stale_temps(init_path());
 }
 
 // The boards as a node's list shows them: every board with an

@@ -28,6 +28,31 @@ int data_file_open_at(int dfd, const char* name, bool follow) {
     return fd;
 }
 
+int data_file_open_append(const char* path, mode_t mode) {
+    // O_NONBLOCK: a FIFO fails at once (no reader) or opens at once (one),
+    // never waits; it is refused below either way.
+    const int fd =
+        open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == ENXIO) errno = ENODEV;
+        return -1;
+    }
+    struct stat st {};
+    const bool usable =
+        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd)));
+    // Writes wait as usual from here: a line must not be lost to EAGAIN.
+    if (!usable || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    return fd;
+}
+
+const char* data_file_append_error(int err) {
+    return err == ENODEV ? "not a regular file or a terminal" : std::strerror(err);
+}
+
 int data_file_read(int fd, size_t cap, std::vector<uint8_t>& bytes, bool& more) {
     bytes.clear();
     more = false;

@@ -7,6 +7,8 @@
 // is a missing file to the caller.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,19 @@ int data_file_open(const char* path);
 /// data_file_open for `name` in the folder open as `dfd`. Without `follow`
 /// a symbolic link is refused (ELOOP) rather than followed.
 int data_file_open_at(int dfd, const char* name, bool follow = true);
+
+/// Opens `path` for appending, made with `mode` when missing, as the
+/// program's own logs are (--log, --errors): without blocking, so that a
+/// FIFO there never holds the start, and kept only when it is a regular
+/// file or a terminal. Writes to the descriptor then block as usual; it is
+/// closed on exec. Returns it, or -1 with errno set: ENODEV for anything
+/// else at the name (a FIFO, a device, a socket), or what open(2) said.
+/// Safe in a signal handler.
+int data_file_open_append(const char* path, mode_t mode);
+
+/// Why data_file_open_append failed, in a few words: "not a regular file
+/// or a terminal" for ENODEV, strerror otherwise.
+const char* data_file_append_error(int err);
 
 /// Reads from `fd` into `bytes` (replacing them) until the end or `cap`
 /// bytes. `more` says whether the file goes on past the cap. Returns 0, or

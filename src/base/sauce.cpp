@@ -6,9 +6,38 @@
 namespace {
 
 constexpr size_t kRecord = 128;
-constexpr size_t kCommentLine = 64;
-constexpr size_t kMaxComments = 255;
+constexpr size_t kCommentLine = kSauceCommentWidth;
+constexpr size_t kMaxComments = kSauceMaxComments;
 constexpr char kCtrlZ = '\x1a';
+
+// What starts a line that continues the value of the line before.
+constexpr std::string_view kContinued = "+=";
+// The longest run of blanks a value keeps: a continuation line must reach
+// past it to a character that is not a blank, or its piece would end in
+// blanks the padding swallows.
+constexpr size_t kBlankRunMax = kCommentLine - kContinued.size() - 1;
+
+bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// `value` as the lines can carry it: no blanks at either end, no run of
+// blanks longer than kBlankRunMax.
+std::string storable(std::string_view value) {
+    const size_t first = value.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "";
+    value = value.substr(first, value.find_last_not_of(' ') + 1 - first);
+    std::string out;
+    size_t run = 0;
+    for (char c : value) {
+        run = c == ' ' ? run + 1 : 0;
+        if (run <= kBlankRunMax) out += c;
+    }
+    return out;
+}
 
 std::string padded(const std::string& text, size_t width, char pad = ' ') {
     std::string out = text.substr(0, width);
@@ -83,15 +112,46 @@ bool sauce_read(std::string_view file, Sauce& sauce) {
     return true;
 }
 
+std::string sauce_add_comment(Sauce& sauce, std::string_view key, std::string_view value) {
+    const std::string rest = storable(value);
+    std::string held;
+    std::string head = std::string(key) + "=";
+    size_t at = 0;
+    while (at < rest.size() && sauce.comments.size() < kMaxComments && head.size() < kCommentLine) {
+        const size_t room = kCommentLine - head.size();
+        size_t take = rest.size() - at;
+        if (take > room) {
+            // Cut between words, the blanks going to the next line; a word
+            // longer than a line is cut where the line ends.
+            const size_t blank = rest.rfind(' ', at + room);
+            const size_t word_end = blank == std::string::npos || blank <= at
+                                        ? std::string::npos
+                                        : rest.find_last_not_of(' ', blank);
+            take = word_end != std::string::npos && word_end >= at ? word_end + 1 - at : room;
+        }
+        // The piece ends on a character that is not a blank: there is one
+        // within reach, as the piece starts on one or on a run no longer
+        // than kBlankRunMax, and the value ends on one.
+        while (rest[at + take - 1] == ' ') take--;
+        sauce.comments.push_back(head + rest.substr(at, take));
+        held += rest.substr(at, take);
+        at += take;
+        head = kContinued;
+    }
+    return held;
+}
+
 std::string sauce_comment_value(const Sauce& sauce, std::string_view key) {
-    for (const std::string& line : sauce.comments) {
+    for (size_t i = 0; i < sauce.comments.size(); i++) {
+        const std::string& line = sauce.comments[i];
         const size_t eq = line.find('=');
-        if (eq != key.size()) continue;
-        if (std::equal(key.begin(), key.end(), line.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return line.substr(eq + 1);
+        if (eq == std::string::npos || !same_key(std::string_view(line).substr(0, eq), key))
+            continue;
+        std::string value = line.substr(eq + 1);
+        while (++i < sauce.comments.size() &&
+               std::string_view(sauce.comments[i]).substr(0, kContinued.size()) == kContinued)
+            value += sauce.comments[i].substr(kContinued.size());
+        return value;
     }
     return "";
 }

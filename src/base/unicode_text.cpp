@@ -99,3 +99,9 @@ std::string utf8_to_cp437_shown(const std::string& text) {
     }
     return out;
 }
+
+std::string utf8_or_cp437(const std::string& text) {
+    for (size_t i = 0; i < text.size();)
+        if (decode(text, i) < 0) return cp437_to_utf8(text);
+    return text;
+}

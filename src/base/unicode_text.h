@@ -13,3 +13,7 @@ bool utf8_to_cp437(const std::string& text, std::string& out, std::string& bad);
 /// a control code a blank: for text shown in an advertisement, where no
 /// byte may act on the terminal.
 std::string utf8_to_cp437_shown(const std::string& text);
+
+/// `text` itself when it is UTF-8; else read as CP437, as older lists in
+/// the PC's own character set were written, and given as UTF-8.
+std::string utf8_or_cp437(const std::string& text);

@@ -23,12 +23,19 @@ namespace {
 constexpr int kEscapeWaitTerminalMs = 100;
 constexpr int kEscapeWaitDoorMs = 300;
 
+// Bytes taken from the line in one read: a flood is drained in few calls.
+constexpr size_t kReadChunk = 4096;
+
 // Leaves colours reset and the cursor shown under the screen when a signal
 // ends us.
 constexpr std::string_view kSignalExitBytes = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 Console& con() {
     return g_console;
+}
+
+int escape_wait_ms() {
+    return con().term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
 }
 
 [[noreturn]] void finish(int status, bool input_ended) {
@@ -79,11 +86,9 @@ bool locale_is_utf8() {
 // none yet. `final`: no more bytes are coming for now.
 bool decode_key(bool final) {
     Console& c = con();
-    while (!c.input.empty()) {
-        const auto* p = reinterpret_cast<const uint8_t*>(c.input.data());
-        const KeyResult k = key_decode(c.decoder, p, c.input.size(), !final);
+    while (!typeahead_empty(c.input)) {
+        const KeyResult k = typeahead_next(c.input, c.decoder, final);
         if (k.status == KeyStatus::kNeedMore) return false;
-        c.input.erase(0, k.used);
         if (k.refused) c.screen.bells++;  // a character we cannot take
         if (k.status == KeyStatus::kKey) {
             c.ready.push_back(k.code);
@@ -120,7 +125,7 @@ void choose_colours() {
 void take_telnet_input(std::string_view bytes) {
     Console& c = con();
     TelnetInput in = telnet_receive(c.telnet, bytes);
-    c.input += in.data;
+    typeahead_add(c.input, in.data);
     if (!in.reply.empty() && !term_write(c.term, in.reply)) finish(0, true);
     if (in.broken) {
         leave_terminal();
@@ -355,14 +360,19 @@ void hide_idle_notice(IdleNotice& n) {
 // pending Esc's wait early.
 long read_input(int timeout_ms) {
     Console& c = con();
-    uint8_t buf[256];
+    uint8_t buf[kReadChunk];
+    const int64_t began = term_now_ms();
     const long n = term_read(c.term, buf, sizeof buf, timeout_ms);
+    // Until the read returned, nothing came: an unfinished sequence waiting
+    // that long past the Esc wait is keys, whatever follows it.
+    if (n != kReadEnd)
+        typeahead_quiet(c.input, static_cast<int>(term_now_ms() - began), escape_wait_ms());
     if (n <= 0) return n;
     const std::string_view bytes(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
     if (c.telnet.session)
         take_telnet_input(bytes);
     else
-        c.input += bytes;
+        typeahead_add(c.input, bytes);
     return n;
 }
 
@@ -423,7 +433,7 @@ int con_read_key() {
     // byte, so draw on and send only the final difference.
     if (term_now_ms() - c.last_frame_ms < kTypeaheadFrameMs && key_waiting()) return pop_key();
     con_flush();
-    const int escape_wait = c.term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
+    const int escape_wait = escape_wait_ms();
     const int answer_ms = std::min(c.idle_ms, kIdleAnswerSeconds * 1000);
     IdleNotice notice;
     int64_t idle_at = term_now_ms() + c.idle_ms;  // when the next idle step is due
@@ -433,7 +443,7 @@ int con_read_key() {
             // A refused character's bell goes out now, not with the next key.
             if (c.screen.bells > 0) con_flush();
             if (c.on_wait) c.on_wait();
-            int wait = c.input.empty() ? -1 : escape_wait;
+            int wait = typeahead_empty(c.input) ? -1 : escape_wait;
             if (wait < 0 && c.idle_ms > 0)
                 wait = static_cast<int>(std::max<int64_t>(0, idle_at - term_now_ms()));
             const long n = read_input(wait);
@@ -441,7 +451,7 @@ int con_read_key() {
                 con_flush();
             } else if (n == kReadTimeout) {
                 key = next_key(true);
-                if (!key && c.input.empty() && c.idle_ms > 0 && term_now_ms() >= idle_at) {
+                if (!key && typeahead_empty(c.input) && c.idle_ms > 0 && term_now_ms() >= idle_at) {
                     if (notice.shown) end_idle_session();
                     show_idle_notice(notice);
                     idle_at = term_now_ms() + answer_ms;
@@ -468,19 +478,26 @@ namespace {
 // Replies found so far, and the caller's bytes around them.
 struct ProbeInput {
     std::vector<CursorPos> replies;
-    std::string keys;     ///< the caller's bytes, in the order they came
+    std::string keys;     ///< the caller's bytes, in the order they came, at most kTypeaheadMax
+    size_t sealed = 0;    ///< keys[0..sealed) are whole: nothing more can come for them
     std::string pending;  ///< a tail that may be the start of a reply
+    int quiet_ms = 0;     ///< how long the line has been quiet since `pending` came
     int wanted = 0;
 };
 
-void take_replies(ProbeInput& p, bool final) {
-    Console& c = con();
-    p.pending += c.input;
-    c.input.clear();
+void scan_pending(ProbeInput& p, bool final) {
     CprScan scan = cpr_scan(p.pending, p.wanted - static_cast<int>(p.replies.size()), final);
-    p.keys += scan.keys;
+    // A flood during the probe is typeahead too: what does not fit is
+    // dropped, and only the replies are still looked for in it.
+    const size_t room = kTypeaheadMax - std::min(kTypeaheadMax, p.keys.size());
+    p.keys.append(scan.keys, 0, std::min(room, scan.keys.size()));
     p.replies.insert(p.replies.end(), scan.replies.begin(), scan.replies.end());
     p.pending = std::move(scan.rest);
+}
+
+void take_replies(ProbeInput& p, bool final) {
+    p.pending += typeahead_take_all(con().input);
+    scan_pending(p, final);
 }
 
 }  // namespace
@@ -499,9 +516,18 @@ void con_probe(bool naws_may_come) {
     while (static_cast<int>(p.replies.size()) < p.wanted) {
         const int64_t left = deadline - term_now_ms();
         if (left <= 0) break;
+        const int64_t began = term_now_ms();
         const long n = read_input(static_cast<int>(left));
         // A hang-up: the key reads see it again, after the keys before it.
         if (n == kReadEnd) break;
+        // A sequence left unfinished past the Esc wait is the caller's
+        // keys (an ESC [ typed alone), not a start for what comes next.
+        p.quiet_ms += static_cast<int>(term_now_ms() - began);
+        if (!p.pending.empty() && p.quiet_ms >= escape_wait_ms()) {
+            scan_pending(p, true);
+            p.sealed = p.keys.size();
+        }
+        if (n > 0) p.quiet_ms = 0;
         if (n == kReadSignal) take_signals();
         take_replies(p, false);
         // Telnet's NAWS has normally come by the time the terminal
@@ -513,7 +539,9 @@ void con_probe(bool naws_may_come) {
         }
     }
     take_replies(p, true);
-    c.input = std::move(p.keys);
+    c.input = Typeahead{};
+    typeahead_add(c.input, p.keys);
+    c.input.sealed = std::min(p.sealed, c.input.bytes.size());
     c.probing = false;
 
     const ProbeFinding found = probe_decide(p.replies, asked_size);
@@ -546,10 +574,10 @@ void con_exit_lingering(int status) {
     send_last_screen();
     // A key typed from now on ends the wait (any byte of one), as does a
     // hang-up; keys typed ahead before the screen went out do not.
-    c.input.clear();
+    c.input = Typeahead{};
     c.ready.clear();
     const int64_t until = term_now_ms() + c.linger_ms;
-    for (int64_t left; c.input.empty() && (left = until - term_now_ms()) > 0;) {
+    for (int64_t left; typeahead_empty(c.input) && (left = until - term_now_ms()) > 0;) {
         const long n = read_input(static_cast<int>(left));
         if (n == kReadEnd) break;  // a signal (the time limit's alarm) waits on
     }

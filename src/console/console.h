@@ -21,6 +21,7 @@
 #include "console/screen.h"
 #include "console/telnet.h"
 #include "console/terminal.h"
+#include "console/typeahead.h"
 
 /// How the output encoding is chosen.
 enum class CharsetChoice { kAuto, kUtf8, kCp437 };
@@ -81,7 +82,7 @@ struct Console {
     int idle_ms = 0;               ///< a key's wait before the idle notice; 0 none
     void (*idle_end)() = nullptr;  ///< see ConsoleOptions::idle_end
 
-    std::string input;          ///< bytes read and not yet decoded
+    Typeahead input;            ///< bytes read and not yet decoded, bounded
     std::deque<uint8_t> ready;  ///< key values decoded and not yet returned
     bool too_small = false;     ///< the terminal shows the size notice
     /// The window's size is the caller's (a tty's, telnet's NAWS, the
@@ -123,7 +124,8 @@ bool con_start(const ConsoleOptions& options);
 /// takes UTF-8 and, unless known already, its size; sets the output's
 /// character set (CP437 when nothing answers) and the size found. Waits at
 /// most kProbeWaitMs in all; keys typed meanwhile are kept for the key
-/// reads, and what the probe drew is erased. `naws_may_come`: we are the
+/// reads (up to kTypeaheadMax bytes: the rest of a flood is dropped, its
+/// replies still found), and what the probe drew is erased. `naws_may_come`: we are the
 /// telnet server and asked for the window's size; the terminal is asked
 /// for it only when that has not come by its first answers. con_start
 /// calls it for a caller's link when the character set is kAuto.

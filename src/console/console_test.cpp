@@ -224,6 +224,34 @@ TEST(Console, LoneEscResolvesAfterTheWait) {
     EXPECT_EQ(keys_left(), std::vector<int>({'[', 'B'}));
 }
 
+// ESC [ with nothing after it is Esc and '[' once the Esc wait is over,
+// and a key typed after the wait is that key, not the end of a sequence:
+// whether the program waited for a key, for another node's lock, or for
+// the answers of the terminal probe while the line was quiet.
+TEST(Console, ALoneCsiThenAKeyAfterTheWaitGivesTheKey) {
+    const struct {
+        const char* note;
+        void (*wait)();
+    } rows[] = {
+        {"a key wait", [] { EXPECT_EQ(con_read_key(), 27); }},
+        {"a lock's wait, as it watches the line again and again",
+         [] {
+             for (int i = 0; i < 8; i++) con_watch_input(50);
+         }},
+        {"the probe", [] { con_probe(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        test_console_start();
+        push_bytes("\x1b[", false);
+        r.wait();
+        push_bytes("x");
+        std::vector<int> keys = keys_left();
+        if (!keys.empty() && keys.front() == 27) keys.erase(keys.begin());
+        EXPECT_EQ(keys, std::vector<int>({'[', 'x'}));
+    }
+}
+
 // What reaches the terminal is the screen model, in either charset.
 TEST(Console, TheTerminalShowsTheScreen) {
     for (Charset charset : {Charset::kUtf8, Charset::kCp437}) {

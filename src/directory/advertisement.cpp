@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/unicode_text.h"
+#include "directory/temp_file.h"
 
 namespace {
 
@@ -54,22 +55,66 @@ std::string centred(const std::string& text) {
 
 const char* field_title(const std::string& field) {
     static const std::map<std::string, const char*> titles = {
-        {"sysop", "Sysop"},       {"location", "Location"}, {"phone", "Phone"},
-        {"address", "Address"},   {"port", "Port"},         {"type", "Connect by"},
-        {"software", "Software"}, {"hours", "Hours"},       {"website", "Website"},
-        {"comment", "About"},
+        {"sysop", "Sysop"},     {"location", "Location"}, {"phone", "Phone"},
+        {"address", "Address"}, {"port", "Port"},         {"type", "Connect by"},
+        {"fidonet", "FidoNet"}, {"software", "Software"}, {"hours", "Hours"},
+        {"website", "Website"}, {"comment", "About"},
     };
     const auto it = titles.find(field);
     return it == titles.end() ? "" : it->second;
 }
 
-// A comment line "Key=Value" of at most 64 characters, the value as CP437
-// with control codes as blanks.
-std::string comment_line(const std::string& key, const std::string& value) {
-    std::string shown = utf8_to_cp437_shown(value.substr(0, 256));
+// More of a value than the comment block can hold is never looked at.
+constexpr size_t kValueMax = kSauceMaxComments * kSauceCommentWidth;
+
+// A value as the comment lines carry it: CP437, with the C0 control codes
+// and DEL as blanks. Bytes 0x80-0xFF are CP437's letters and signs (Ç ü é
+// ... É Ü), never controls: they are kept.
+std::string comment_text(const std::string& value) {
+    std::string shown = utf8_to_cp437_shown(value.substr(0, kValueMax));
     for (char& c : shown)
-        if (byte_is_control(static_cast<unsigned char>(c))) c = ' ';
-    return (key + "=" + shown).substr(0, 64);
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return shown;
+}
+
+// The comment key of a field a card shows.
+std::string contact_key(const std::string& field) {
+    for (const auto& [f, key] : advertisement_contact_keys())
+        if (f == field) return key;
+    return "";
+}
+
+// The SAUCE record's comment lines for `fields`, in the order of the keys'
+// table: the description last, so that it has what room is left.
+Sauce contact_record(const std::map<std::string, std::string>& fields) {
+    Sauce sauce;
+    for (const auto& [field, key] : advertisement_contact_keys()) {
+        const auto it = fields.find(field);
+        if (it != fields.end() && !it->second.empty())
+            sauce_add_comment(sauce, key, comment_text(it->second));
+    }
+    return sauce;
+}
+
+// `text` in rows of at most `width` characters, broken at blanks; only a
+// word longer than a row is cut. The blanks at a break are dropped.
+std::vector<std::string> wrapped(const std::string& text, size_t width) {
+    std::vector<std::string> rows;
+    size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos) break;
+        if (text.size() - at <= width) {
+            rows.push_back(text.substr(at));
+            break;
+        }
+        // A blank right after a full row ends its last word whole.
+        size_t cut = text.rfind(' ', at + width);
+        if (cut == std::string::npos || cut <= at) cut = at + width;
+        rows.push_back(text.substr(at, text.find_last_not_of(' ', cut - 1) + 1 - at));
+        at = cut;
+    }
+    return rows;
 }
 
 // Writes all of `bytes`; 0 or the errno that stopped it.
@@ -87,8 +132,8 @@ int write_all(int fd, std::string_view bytes) {
 
 const std::vector<std::string>& advertisement_fields() {
     static const std::vector<std::string> fields = {
-        "sysop", "location", "phone", "address", "port",
-        "type",  "software", "hours", "website", "comment",
+        "sysop",   "location", "phone", "address", "port",    "type",
+        "fidonet", "software", "hours", "website", "comment",
     };
     return fields;
 }
@@ -96,7 +141,9 @@ const std::vector<std::string>& advertisement_fields() {
 const std::vector<std::pair<std::string, std::string>>& advertisement_contact_keys() {
     static const std::vector<std::pair<std::string, std::string>> keys = {
         {"address", "Address"}, {"port", "Port"},           {"type", "ConnectionType"},
-        {"phone", "Telephone"}, {"comment", "Description"},
+        {"phone", "Telephone"}, {"sysop", "Sysop"},         {"location", "Location"},
+        {"fidonet", "FidoNet"}, {"software", "Software"},   {"hours", "Hours"},
+        {"website", "Website"}, {"comment", "Description"},
     };
     return keys;
 }
@@ -113,43 +160,35 @@ std::string advertisement_today() {
 std::string advertisement_make(const std::string& name,
                                const std::map<std::string, std::string>& fields,
                                const std::string& date) {
+    // The card shows what the record carries, as it reads back: an
+    // advertisement made again from an export of these fields is the same,
+    // byte for byte.
+    Sauce sauce = contact_record(fields);
     std::string out = edge(kTopLeft, kHorizontal, kTopRight);
     out += boxed(kTitle + centred(name));
     out += edge(kRuleLeft, kRule, kRuleRight);
     const size_t value_width = kInside - kIndent - kLabel - kIndent;
     bool any = false;
     for (const std::string& field : advertisement_fields()) {
-        const auto it = fields.find(field);
-        if (it == fields.end() || it->second.empty()) continue;
-        // No more of a value than the advertisement can hold is converted.
-        const std::string value = utf8_to_cp437_shown(it->second.substr(0, kTextFileCap));
+        const std::string key = contact_key(field);
+        const std::string value = key.empty() ? "" : sauce_comment_value(sauce, key);
         std::string title = field_title(field);
-        // A long comment runs on over as many rows as it needs, up to what
-        // an advertisement's reader takes; other values are cut at the frame.
-        size_t at = 0;
-        do {
+        for (const std::string& row : wrapped(value, value_width)) {
             out += boxed(std::string(kFieldLabel) + std::string(kIndent, ' ') + fit(title, kLabel) +
-                         kValue + fit(value.substr(at, value_width), value_width + kIndent));
-            at += value_width;
+                         kValue + fit(row, value_width + kIndent));
             title.clear();
-        } while (at < value.size() && field == "comment" && out.size() < kTextFileCap / 2);
-        any = true;
+            any = true;
+        }
     }
     if (!any) out += boxed(std::string(kValue) + centred("No details yet."));
     out += edge(kBottomLeft, kHorizontal, kBottomRight);
     out += kReset + std::string("\r\n");
 
-    Sauce sauce;
     sauce.title = name;
     sauce.group = kSauceOurGroup;
     sauce.date = date;
     sauce.file_size = static_cast<uint32_t>(out.size());
     sauce.lines = static_cast<uint16_t>(std::count(out.begin(), out.end(), '\n'));
-    for (const auto& [field, key] : advertisement_contact_keys()) {
-        const auto it = fields.find(field);
-        if (it != fields.end() && !it->second.empty())
-            sauce.comments.push_back(comment_line(key, it->second));
-    }
     return out + sauce_trailer(sauce);
 }
 
@@ -192,20 +231,14 @@ std::map<std::string, std::string> advertisement_contact(
     const std::map<std::string, std::string>& fields) {
     // Through the record itself, so that cut and converted values compare
     // as they will read back.
-    Sauce sauce;
-    for (const auto& [field, key] : advertisement_contact_keys()) {
-        const auto it = fields.find(field);
-        if (it != fields.end() && !it->second.empty())
-            sauce.comments.push_back(comment_line(key, it->second));
-    }
+    const Sauce sauce = contact_record(fields);
     if (sauce.comments.empty()) return {};
     return advertisement_info(sauce_trailer(sauce)).contact;
 }
 
 int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,
                              std::string& temp) {
-    temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    const int fd = temp_file_make(path, temp);
     if (fd < 0) return errno;
     int err = write_all(fd, bytes);
     if (err == 0 && sync && fsync(fd) != 0) err = errno;

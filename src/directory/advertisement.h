@@ -1,7 +1,11 @@
 // The advertisement made for a board that brings none of its own: a
 // framed card in the colours of the bundled ones, from whatever is known
-// of the board, with the board's contact data in a SAUCE record after it
-// so that the tools can read them back.
+// of the board, with every field it shows in a SAUCE record after it so
+// that the tools can read them back: one comment line "Key=Value" per
+// field, a long value going on in "+=" lines (base/sauce.h), the
+// description last. The card is drawn from the values as the record holds
+// them, so a card made again from what the tools read back is the same
+// byte for byte.
 #pragma once
 
 #include <map>
@@ -14,21 +18,25 @@
 /// The fields a card shows, by lower-case name, in the order it shows them.
 const std::vector<std::string>& advertisement_fields();
 
-/// The contact fields the SAUCE comment lines carry, as pairs of the
-/// field's name and the comment's key: address/Address, port/Port,
-/// type/ConnectionType, phone/Telephone, comment/Description.
+/// The fields the SAUCE comment lines carry, as pairs of the field's name
+/// and the comment's key, in the record's order: address/Address,
+/// port/Port, type/ConnectionType, phone/Telephone, sysop/Sysop,
+/// location/Location, fidonet/FidoNet (Z:N/F), software/Software,
+/// hours/Hours, website/Website, comment/Description.
 const std::vector<std::pair<std::string, std::string>>& advertisement_contact_keys();
 
 /// Today as a SAUCE date, "CCYYMMDD" (UTC).
 std::string advertisement_today();
 
 /// The advertisement's bytes (CP437 with ANSI colour escapes, CRLF line
-/// ends): `name` (CP437) framed at the top, then one row per field of
-/// `fields` that advertisement_fields names, in that order; then the SAUCE
-/// record: title `name`, group kSauceOurGroup, a `Key=Value` comment line
-/// per contact field given, dated `date`. Field values are UTF-8;
-/// characters without a CP437 form show as '?', control codes as blanks,
-/// and a value too long for its row (or comment line) is cut.
+/// ends): `name` (CP437) framed at the top, then the fields of `fields`
+/// that advertisement_fields names, in that order, each over as many rows
+/// as it needs, broken between words (only a word longer than a row is
+/// cut); then the SAUCE record: title `name`, group kSauceOurGroup, the
+/// comment lines of the fields given, dated `date`. Field values are
+/// UTF-8; characters without a CP437 form show as '?', control codes as
+/// blanks, blanks at either end are dropped, and what the comment block
+/// cannot hold (255 lines in all) is left out.
 std::string advertisement_make(const std::string& name,
                                const std::map<std::string, std::string>& fields,
                                const std::string& date = advertisement_today());
@@ -55,8 +63,8 @@ AdvertisementInfo advertisement_info_of(const std::string& path);
 std::map<std::string, std::string> advertisement_contact(
     const std::map<std::string, std::string>& fields);
 
-/// Writes `bytes` to a new temporary file beside `path` (path.XXXXXX, a
-/// name the next start removes should a kill leave it), readable by every
+/// Writes `bytes` to a new temporary file beside `path` (temp_file_make's,
+/// a name the next start removes should a kill leave it), readable by every
 /// caller, flushed to disk when `sync`. Returns 0 with its name in `temp`,
 /// or an errno with nothing left behind.
 int advertisement_write_temp(const std::string& path, std::string_view bytes, bool sync,

@@ -22,7 +22,8 @@ constexpr int kWatchMs = 50;
 
 void (*dir_lock_wait_hook)(int timeout_ms) = nullptr;
 
-DirLock::DirLock(DirLock&& other) noexcept : fd(other.fd), problem(std::move(other.problem)) {
+DirLock::DirLock(DirLock&& other) noexcept
+    : fd(other.fd), problem(std::move(other.problem)), made(other.made) {
     other.fd = -1;
 }
 
@@ -31,6 +32,7 @@ DirLock& DirLock::operator=(DirLock&& other) noexcept {
         if (fd >= 0) close(fd);
         fd = other.fd;
         problem = std::move(other.problem);
+        made = other.made;
         other.fd = -1;
     }
     return *this;
@@ -49,14 +51,21 @@ std::string lock_path_for(const std::string& init_path) {
 
 namespace {
 
-// Opens the lock file, making it when missing. Returns the descriptor, or
-// -1 with the reason in `problem`.
-int open_lock_file(const std::string& init_path, std::string& problem, bool create = true) {
+// Opens the lock file, making it when missing (`made` then says so).
+// Returns the descriptor, or -1 with the reason in `problem`.
+int open_lock_file(const std::string& init_path, std::string& problem, bool create = true,
+                   bool* made = nullptr) {
     const std::string path = lock_path_for(init_path);
     // O_NONBLOCK: a FIFO put there must not hold the open (a read-only one
     // would wait for a writer for ever); only a regular file is used.
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | kFlags, 0666);
+    int fd = open(path.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == ENOENT && create) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+        if (fd >= 0 && made) *made = true;
+        // Made by another copy in between: open it as theirs.
+        if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | kFlags);
+    }
     // A lock file someone else made may be read-only to us; flock works on
     // any descriptor.
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path.c_str(), O_RDONLY | kFlags);
@@ -82,10 +91,22 @@ std::string dir_lock_problem(const std::string& init_path) {
     return problem;
 }
 
-DirLock dir_lock(const std::string& init_path, LockMode mode, const std::function<void()>& waiting,
-                 bool create) {
+namespace {
+
+// True when the lock file's name still leads to the file open as `fd`: a
+// copy that made the lock file for an import that failed removes it again,
+// and a lock taken on the removed file locks out no one.
+bool still_the_lock_file(int fd, const std::string& init_path) {
+    struct stat held {
+    }, named{};
+    return fstat(fd, &held) == 0 && lstat(lock_path_for(init_path).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+DirLock dir_lock_once(const std::string& init_path, LockMode mode,
+                      const std::function<void()>& waiting, bool create) {
     DirLock lock;
-    const int fd = open_lock_file(init_path, lock.problem, create);
+    const int fd = open_lock_file(init_path, lock.problem, create, &lock.made);
     if (fd < 0) return lock;
     const int op = mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
     for (int tries = 0;; tries++) {
@@ -115,4 +136,26 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
     }
     lock.fd = fd;
     return lock;
+}
+
+}  // namespace
+
+DirLock dir_lock(const std::string& init_path, LockMode mode, const std::function<void()>& waiting,
+                 bool create) {
+    bool told = false;
+    const std::function<void()> tell_once = [&] {
+        if (!told && waiting) waiting();
+        told = true;
+    };
+    for (;;) {
+        DirLock lock = dir_lock_once(init_path, mode, tell_once, create);
+        if (!lock.held() || still_the_lock_file(lock.fd, init_path)) return lock;
+    }
+}
+
+void dir_lock_unmake(DirLock& lock, const std::string& init_path) {
+    if (!lock.held() || !lock.made) return;
+    // Only the file this lock holds: never one another copy made since.
+    if (still_the_lock_file(lock.fd, init_path)) unlink(lock_path_for(init_path).c_str());
+    lock = DirLock{};
 }

@@ -17,6 +17,7 @@ enum class LockMode { kShared, kExclusive };
 struct DirLock {
     int fd = -1;
     std::string problem;
+    bool made = false;  ///< the lock file did not exist: taking the lock made it
 
     DirLock() = default;
     DirLock(DirLock&& other) noexcept;
@@ -34,12 +35,19 @@ std::string lock_path_for(const std::string& init_path);
 /// Takes the folder's lock in `mode`, making the lock file when it is
 /// missing. When another copy holds it, `waiting` is called once after a
 /// moment (so the user can be told) and the wait goes on until it is free.
+/// A lock file removed meanwhile (dir_lock_unmake) is opened afresh, so the
+/// lock held is always on the file the name leads to.
 /// A lock file that can be neither made nor opened (a read-only folder)
 /// gives a DirLock that is not held, with the reason in `problem`. Without
 /// `create` a missing lock file is not made (a copy that only reads leaves
 /// the folder as it found it) and the lock is then not held.
 DirLock dir_lock(const std::string& init_path, LockMode mode,
                  const std::function<void()>& waiting = nullptr, bool create = true);
+
+/// Gives up `lock` and, when taking it made the lock file, removes that
+/// file first: for a copy that changed nothing and leaves the folder as it
+/// found it. Hold the lock exclusively.
+void dir_lock_unmake(DirLock& lock, const std::string& init_path);
 
 /// Called over and over while a lock is waited for past the notice, to wait
 /// up to `timeout_ms` and see to anything else meanwhile; null: the wait

@@ -12,6 +12,7 @@
 
 #include "base/data_file.h"
 #include "base/strings.h"
+#include "directory/temp_file.h"
 
 int (*directory_save_step)(const char* step) = nullptr;
 
@@ -328,7 +329,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
         if (err) return failure("backup", err);
     }
 
-    std::string tmp = target + kSaveTempMark + "XXXXXX";
+    std::string tmp;
     int fd = -1;
     auto abandon = [&](const char* name, int err) {
         if (fd >= 0) close(fd);
@@ -337,14 +338,10 @@ std::string directory_write(const std::string& path, Directory& dir) {
         return failure(name, err);
     };
     int err = step("temp file", [&] {
-        fd = mkstemp(tmp.data());
+        fd = temp_file_make(target, tmp);
         return fd < 0 ? errno : 0;
     });
-    if (err) {
-        tmp.clear();  // nothing was created, and the template names nobody's file
-        return abandon("temp file", err);
-    }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (err) return abandon("temp file", err);
 
     if ((err = step("write", [&] { return write_all(fd, bytes.data(), bytes.size()); }))) {
         return abandon("write", err);

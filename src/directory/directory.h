@@ -91,7 +91,7 @@ struct DirectoryLoad {
 DirectoryLoad directory_read(const std::string& path, Directory& dir);
 
 /// Writes `dir` to `path` so that a crash, a kill or a full disk never
-/// leaves a half-written file: a temporary file in the same folder, every
+/// leaves a half-written file: a temporary file in the same folder (temp_file.h), every
 /// write checked, flushed to disk, then renamed over `path` (a symbolic
 /// link is saved to its target; the old file's permission bits are kept).
 /// A file the user could not write (by the effective ids) is refused with
@@ -108,11 +108,6 @@ std::string directory_write(const std::string& path, Directory& dir);
 /// The name the backup of a damaged `path` will take when it is next saved:
 /// the first of path.bak, path.bak.1, ... that does not exist now.
 std::string directory_backup_name(const std::string& path);
-
-/// What a save's temporary file adds to the saved file's name; the six
-/// characters mkstemp(3) fills in follow it. Distinct enough that a killed
-/// save's leftovers can be told from anyone's own files.
-inline constexpr const char* kSaveTempMark = ".saving-";
 
 /// The file `path` ends at after following symbolic links (it need not
 /// exist). Returns 0, or an errno.

@@ -19,6 +19,7 @@
 #include "directory/folder.h"
 #include "directory/import_record.h"
 #include "directory/signal_hold.h"
+#include "directory/temp_file.h"
 
 void (*directory_delete_step)(const char* step) = nullptr;
 
@@ -30,14 +31,14 @@ void delete_step(const char* name) {
     if (directory_delete_step) directory_delete_step(name);
 }
 
-std::string base_of(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
 bool exists_at(int dfd, const std::string& name) {
     struct stat st;
     return fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool all_digits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Renames without ever replacing a file that is there.
@@ -82,6 +83,27 @@ std::vector<char> advertisements_present(int dfd, int count) {
     return has;
 }
 
+// fileNNNN.deleted or fileNNNN.deleted.K: what a delete puts aside.
+bool is_deleted_copy(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || dot < 8 || name.compare(0, 4, "file") != 0 ||
+        !all_digits(name.substr(4, dot - 4)))
+        return false;
+    const std::string rest = name.substr(dot);
+    return rest == ".deleted" ||
+           (rest.compare(0, 9, ".deleted.") == 0 && all_digits(rest.substr(9)));
+}
+
+// Removes all but the newest `keep` copies of deleted advertisements; the
+// one `made` now counts as the newest whatever its time says.
+void keep_deleted_copies(int dfd, const std::string& init_path, int keep, const std::string& made) {
+    std::vector<std::string> copies = directory_deleted_copies(init_path);
+    const auto mine = std::find(copies.begin(), copies.end(), made);
+    if (mine != copies.end()) std::rotate(copies.begin(), mine, mine + 1);
+    for (size_t i = static_cast<size_t>(std::max(keep, 0)); i < copies.size(); i++)
+        unlinkat(dfd, copies[i].c_str(), 0);
+}
+
 // The first of file.deleted, file.deleted.1, ... that is not taken.
 std::string aside_name(int dfd, const std::string& file) {
     std::string name = file + ".deleted";
@@ -94,11 +116,6 @@ std::string encode(const DeleteRecord& r) {
                        std::to_string(r.count) + "\n" + (r.aside.empty() ? "-" : r.aside) + "\n";
     for (char h : r.has) text += h ? '1' : '0';
     return text + "\nend\n";
-}
-
-bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() <= 9 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The record as we write it, or what is wrong with it in a few words. The
@@ -215,7 +232,14 @@ std::string move_advertisements(int dfd, const DeleteRecord& r) {
     const std::string deleted = advertisement_file(r.index);
     delete_step("aside");
     if (!r.aside.empty() && !exists_at(dfd, r.aside) && exists_at(dfd, deleted)) {
-        if (const int err = rename_keeping(dfd, deleted, r.aside)) fail(deleted, err);
+        if (const int err = rename_keeping(dfd, deleted, r.aside)) {
+            fail(deleted, err);
+        } else {
+            // Its time becomes the delete's, so that the newest copies are
+            // the ones kept (keep_deleted_copies).
+            const timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+            utimensat(dfd, r.aside.c_str(), now, AT_SYMLINK_NOFOLLOW);
+        }
     }
     bool moving = false;
     for (int i = r.index + 1; i < r.count; i++) {
@@ -281,6 +305,8 @@ bool directory_reload_if_changed(const std::string& init_path, Directory& dir,
 }
 
 std::string directory_recover(const std::string& init_path) {
+    // What killed writes left half made is no one's: it goes first.
+    temp_file_sweep(init_path);
     // An import cut short is put right first: it holds no delete's work.
     if (std::string problem = import_recover(init_path); !problem.empty()) return problem;
     const Folder folder(init_path);
@@ -448,6 +474,9 @@ ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
             result.reason = directory_write(init_path, changed);
             if (result.reason.empty()) {
                 finish_delete(folder.fd, r, result.rename_problem);
+                const int keep =
+                    change.keep_deleted < 0 ? kKeepDeletedDefault : change.keep_deleted;
+                if (!r.aside.empty()) keep_deleted_copies(folder.fd, init_path, keep, r.aside);
             } else {
                 // init is as it was, so nothing is to be renamed.
                 unlinkat(folder.fd, kDeleteRecordName, 0);
@@ -465,39 +494,34 @@ ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
     return result;
 }
 
-int directory_remove_stale_temps(const std::string& init_path) {
-    std::string target;
-    if (directory_resolve(init_path, target) != 0) return 0;
-    const std::string prefix = base_of(target) + kSaveTempMark;
-    const Folder folder(target);
-    if (folder.fd < 0) return 0;
-    const int copy = dup(folder.fd);
+std::vector<std::string> directory_deleted_copies(const std::string& init_path) {
+    const Folder folder(init_path);
+    const int copy = folder.fd < 0 ? -1 : dup(folder.fd);
     DIR* d = copy < 0 ? nullptr : fdopendir(copy);
     if (!d) {
         if (copy >= 0) close(copy);
-        return 0;
+        return {};
     }
-    std::vector<std::string> stale;
+    struct Copy {
+        std::string name;
+        timespec mtime;
+    };
+    std::vector<Copy> found;
     while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        bool ours = true;
-        for (size_t i = prefix.size(); i < name.size(); i++) {
-            const char c = name[i];
-            ours = ours &&
-                   ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-        }
         struct stat st;
-        if (ours && fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            stale.push_back(name);
+        if (is_deleted_copy(e->d_name) &&
+            fstatat(folder.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            found.push_back({e->d_name, st.st_mtim});
     }
     closedir(d);
-    int removed = 0;
-    for (const std::string& name : stale)
-        if (unlinkat(folder.fd, name.c_str(), 0) == 0) removed++;
-    return removed;
+    std::sort(found.begin(), found.end(), [](const Copy& a, const Copy& b) {
+        if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec > b.mtime.tv_sec;
+        if (a.mtime.tv_nsec != b.mtime.tv_nsec) return a.mtime.tv_nsec > b.mtime.tv_nsec;
+        return a.name < b.name;
+    });
+    std::vector<std::string> names;
+    for (Copy& c : found) names.push_back(std::move(c.name));
+    return names;
 }
 
 std::string directory_write_refusal(const std::string& init_path) {

@@ -57,11 +57,18 @@ bool directory_reload_if_changed(const std::string& init_path, Directory& dir,
 
 enum class ChangeKind { kAdd, kEdit, kDelete };
 
+/// How many copies of deleted advertisements (fileNNNN.deleted[.K]) a
+/// delete leaves in the folder unless the site says otherwise: the newest.
+inline constexpr int kKeepDeletedDefault = 100;
+
 struct DirectoryChange {
     ChangeKind kind = ChangeKind::kAdd;
     int index = -1;    ///< edit and delete: the record's number when the user chose it
     BbsRecord chosen;  ///< edit and delete: the record as the user saw it
     BbsRecord record;  ///< add and edit: the record to store
+    /// delete: the copies of deleted advertisements kept, the newest, the
+    /// one it puts aside among them; -1 for kKeepDeletedDefault.
+    int keep_deleted = -1;
 };
 
 enum class ChangeStatus {
@@ -84,7 +91,8 @@ struct ChangeResult {
 /// and `stamp` hold what `init` holds, whatever the outcome (unless `init`
 /// no longer reads). A delete renames later boards' advertisements down one
 /// number and puts the deleted board's aside as fileNNNN.deleted (or
-/// .deleted.1, ...), recorded in the delete record meanwhile.
+/// .deleted.1, ...), recorded in the delete record meanwhile, its time the
+/// delete's; then only the newest change.keep_deleted such copies stay.
 ChangeResult directory_change(const std::string& init_path, Directory& dir, DirectoryStamp& stamp,
                               const DirectoryChange& change, const std::function<void()>& waiting);
 
@@ -93,7 +101,8 @@ ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
                                    DirectoryStamp& stamp, const DirectoryChange& change);
 
 /// Completes a delete that a crash interrupted, if the delete record says
-/// there is one; the renames are safe to repeat. Takes back an import cut
+/// there is one; the renames are safe to repeat. Removes the temporary
+/// files killed writes left (temp_file_sweep) and takes back an import cut
 /// short first (import_recover). Call under the exclusive lock. Returns
 /// renames that failed, a kept import record's trouble, or "". A delete
 /// record that is damaged or does not read (or does not fit init) is kept
@@ -125,10 +134,9 @@ AdvertisementPlaces advertisement_places(const std::string& init_path, int count
 /// unless a delete is pending; "" when the board has none.
 std::string advertisement_place(const AdvertisementPlaces& places, int record);
 
-/// Removes the temporary files killed saves of `init_path` left behind
-/// (init.saving-XXXXXX), and nothing else. Call under the exclusive lock.
-/// Returns how many it removed.
-int directory_remove_stale_temps(const std::string& init_path);
+/// The copies of deleted advertisements in the folder of `init_path`
+/// (regular files fileNNNN.deleted and fileNNNN.deleted.K), newest first.
+std::vector<std::string> directory_deleted_copies(const std::string& init_path);
 
 /// Why the user could not change the directory now ("" when they can): the
 /// folder, the lock file or `init` itself not writable by the effective ids.

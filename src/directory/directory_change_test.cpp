@@ -13,6 +13,7 @@
 #include <string>
 
 #include "directory/dir_lock.h"
+#include "directory/temp_file.h"
 #include "fixtures.h"
 
 namespace {
@@ -305,26 +306,83 @@ TEST_F(SharedFolder, APendingDeleteIsReadAsEachBoardsOwnAdvertisement) {
     EXPECT_FALSE(advertisement_places("init", 6).pending);
 }
 
-TEST_F(SharedFolder, StaleTemporariesOfTheSaveAndNothingElseAreRemoved) {
-    make(1);
-    const std::set<std::string> stale = {"init.saving-Ab3xYz", "init.saving-000000"};
-    const std::set<std::string> kept = {
-        "init.backup",          // a user's own file
-        "init.saving-abc",      // not six characters
-        "init.saving-ab.xyz",   // not of mkstemp's alphabet
-        "init.saving-Ab3xYz1",  // one too many
-        "other.saving-Ab3xYz",  // another file's
-        "init.bak",
-        "file0000",
-    };
-    for (const std::string& name : stale) dir.write(name, "x");
-    for (const std::string& name : kept) dir.write(name, "x");
-    std::filesystem::create_directory("init.saving-Folder");
-    EXPECT_EQ(directory_remove_stale_temps("init"), 2);
-    for (const std::string& name : stale) EXPECT_EQ(dir.read(name), "<missing>") << name;
-    for (const std::string& name : kept) EXPECT_NE(dir.read(name), "<missing>") << name;
-    EXPECT_TRUE(std::filesystem::is_directory("init.saving-Folder"));
-    EXPECT_EQ(dir.read("init"), std::string("\x01\x00", 2) + dir.read("init").substr(2));
+// The names a SysOp may give files of their own beside the directory's,
+// which no sweep of ours may take, and the temporaries our writes make.
+const std::set<std::string> kSysopsFiles = {
+    "file0003.backup",
+    "file0003.AbC123",
+    "file0003.old",
+    "init.saving-Ab3xYz",
+    "init.backup",
+    "init.bak",
+    ".dialboard-temp",
+    ".dialboard-temp.file0001.ab",
+    ".dialboard-temp.file0001.ab.xyz1",
+    ".dialboard-temp..AbC12!",
+};
+
+TEST_F(SharedFolder, OnlyOurOwnTemporariesAreEverSwept) {
+    make(4);
+    std::vector<std::string> ours;
+    for (const char* target : {"init", "file0001"}) {
+        std::string temp;
+        const int fd = temp_file_make(target, temp);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        EXPECT_TRUE(temp_file_is_ours(temp)) << temp;
+        ours.push_back(temp);
+    }
+    for (const std::string& name : kSysopsFiles) {
+        EXPECT_FALSE(temp_file_is_ours(name)) << name;
+        dir.write(name, "the SysOp's");
+    }
+    std::filesystem::create_directory(".dialboard-temp.init.Folder");
+    // Every path that sweeps: a start or an import (directory_recover),
+    // and each change.
+    EXPECT_EQ(directory_recover("init"), "");
+    for (const std::string& name : ours) EXPECT_EQ(dir.read(name), "<missing>") << name;
+    ASSERT_EQ(change(ChangeKind::kDelete, 0).status, ChangeStatus::kDone);
+    ASSERT_EQ(change(ChangeKind::kAdd, -1, "Added").status, ChangeStatus::kDone);
+    for (const std::string& name : kSysopsFiles) EXPECT_EQ(dir.read(name), "the SysOp's") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(".dialboard-temp.init.Folder"));
+}
+
+// Each delete puts the board's advertisement aside; only the newest
+// keep_deleted copies stay, the one just made always among them.
+TEST_F(SharedFolder, DeletedCopiesAreBoundedToTheNewest) {
+    make(6);
+    // Copies of earlier deletes, oldest first by their times.
+    const std::vector<std::string> earlier = {"file0009.deleted", "file0000.deleted",
+                                              "file0004.deleted.2"};
+    for (size_t i = 0; i < earlier.size(); i++) {
+        dir.write(earlier[i], "earlier " + std::to_string(i));
+        const timespec at[2] = {{1000000000 + static_cast<time_t>(i) * 1000, 0},
+                                {1000000000 + static_cast<time_t>(i) * 1000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, earlier[i].c_str(), at, 0), 0);
+    }
+    dir.write("file0001.deleted.x", "not a copy of ours");
+    EXPECT_EQ(
+        directory_deleted_copies("init"),
+        (std::vector<std::string>{"file0004.deleted.2", "file0000.deleted", "file0009.deleted"}));
+
+    DirectoryChange c{ChangeKind::kDelete, 2, mine.records[2], {}, 3};
+    ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
+    EXPECT_EQ(
+        directory_deleted_copies("init"),
+        (std::vector<std::string>{"file0002.deleted", "file0004.deleted.2", "file0000.deleted"}));
+    EXPECT_EQ(dir.read("file0002.deleted"), "ad of Board 002");
+    EXPECT_EQ(dir.read("file0009.deleted"), "<missing>");
+
+    c = DirectoryChange{ChangeKind::kDelete, 0, mine.records[0], {}, 1};
+    ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
+    EXPECT_EQ(directory_deleted_copies("init"), std::vector<std::string>{"file0000.deleted.1"});
+    EXPECT_EQ(dir.read("file0000.deleted.1"), "ad of Board 000");
+    EXPECT_EQ(dir.read("file0001.deleted.x"), "not a copy of ours");
+
+    c = DirectoryChange{ChangeKind::kDelete, 0, mine.records[0], {}, 0};
+    ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
+    EXPECT_TRUE(directory_deleted_copies("init").empty());
+    expect_own_advertisements();
 }
 
 TEST_F(SharedFolder, AnInitTheUserCannotWriteIsNeverReplaced) {

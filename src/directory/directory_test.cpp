@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/data_file.h"
+#include "directory/temp_file.h"
 #include "init_image.h"
 
 namespace {
@@ -570,8 +571,8 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
                 EXPECT_EQ(file_bytes(folder + "/init.bak"), old);
                 continue;
             }
-            EXPECT_EQ(name.rfind("init.saving-", 0), 0u) << name;
-            EXPECT_EQ(name.size(), std::string("init.saving-XXXXXX").size()) << name;
+            EXPECT_EQ(name.rfind(".dialboard-temp.init.", 0), 0u) << name;
+            EXPECT_TRUE(temp_file_is_ours(name)) << name;
             temporary++;
         }
         EXPECT_LE(temporary, 1);

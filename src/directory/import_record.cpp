@@ -1,6 +1,5 @@
 #include "directory/import_record.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,40 +22,6 @@ bool all_digits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-// What our own writes leave when killed: fileNNNN.XXXXXX (mkstemp's six
-// letters or digits), and the record's own part-written copy.
-bool is_our_temp(const std::string& name) {
-    if (name == kPartName) return true;
-    if (name.compare(0, 4, "file") != 0) return false;
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || name.size() != dot + 7) return false;
-    if (!all_digits(name.substr(4, dot - 4)) || dot - 4 < 4) return false;
-    for (size_t i = dot + 1; i < name.size(); i++) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-void remove_temps(int dfd) {
-    const int copy = dup(dfd);
-    DIR* d = copy < 0 ? nullptr : fdopendir(copy);
-    if (!d) {
-        if (copy >= 0) close(copy);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* e = readdir(d)) {
-        struct stat st;
-        if (is_our_temp(e->d_name) && fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            stale.push_back(e->d_name);
-    }
-    closedir(d);
-    for (const std::string& name : stale) unlinkat(dfd, name.c_str(), 0);
 }
 
 struct Record {
@@ -104,7 +69,7 @@ bool import_record_present(const std::string& init_path) {
 std::string import_recover(const std::string& init_path) {
     const Folder folder(init_path);
     if (folder.fd < 0) return "";
-    remove_temps(folder.fd);
+    unlinkat(folder.fd, kPartName, 0);  // a record a kill cut short was never in place
     if (!import_record_present(init_path)) return "";
 
     const std::string path = folder_of(init_path) + "/" + kImportRecordName;

@@ -28,7 +28,6 @@ int import_record_remove(const std::string& init_path);
 bool import_record_present(const std::string& init_path);
 
 /// Puts right an import that a crash cut short, if the record says there
-/// is one, and removes the temporary advertisement files (fileNNNN.XXXXXX)
-/// killed writes left. Call under the exclusive lock. Returns what could
-/// not be put right, or "" (a damaged record is kept and named).
+/// is one. Call under the exclusive lock. Returns what could not be put
+/// right, or "" (a damaged record is kept and named).
 std::string import_recover(const std::string& init_path);

@@ -36,7 +36,7 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
          [](const ScratchDir& d) {
              ASSERT_EQ(import_record_write("init", 2, 3), 0);
              d.write("file0002", "new");
-             d.write("file0003.a1B2c3", "half");
+             d.write(".dialboard-temp.file0003.a1B2c3", "half");
          },
          "11000", false, ""},
         {"killed after the last advertisement, before init",
@@ -75,6 +75,7 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
         d.write("file0000", "ad 0");
         d.write("file0001", "ad 1");
         d.write("file0001.deleted", "kept aside by a delete");
+        d.write("file0003.a1B2c3", "the SysOp's own");
         r.cut(d);
         const std::string problem = directory_recover("init");
         if (*r.problem == '\0')
@@ -88,7 +89,8 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
         EXPECT_EQ(import_record_present("init"), r.record_kept);
         EXPECT_EQ(d.read("file0001"), "ad 1");
         EXPECT_EQ(d.read("file0001.deleted"), "kept aside by a delete");
-        EXPECT_EQ(d.read("file0003.a1B2c3"), "<missing>");
+        EXPECT_EQ(d.read(".dialboard-temp.file0003.a1B2c3"), "<missing>");
+        EXPECT_EQ(d.read("file0003.a1B2c3"), "the SysOp's own");
     }
 }
 

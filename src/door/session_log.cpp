@@ -164,13 +164,26 @@ std::string session_log_line(const SessionLog& log, std::time_t end_time) {
 bool session_log_write(SessionLog& log, std::time_t end_time) {
     if (log.path.empty() || log.written) return true;
     log.written = true;
-    const int fd = open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    Line line;
-    build(line, log, end_time);
-    const ssize_t n = write(fd, line.buf, line.len);
-    close(fd);
-    return n == static_cast<ssize_t>(line.len);
+    // Through the guard: a FIFO put at the name since the start must not
+    // hold the end of the session either.
+    const int fd = data_file_open_append(log.path.c_str(), 0644);
+    bool ok = fd >= 0;
+    if (ok) {
+        Line line;
+        build(line, log, end_time);
+        ok = write(fd, line.buf, line.len) == static_cast<ssize_t>(line.len);
+        if (close(fd) != 0 && errno != EINTR) ok = false;
+    }
+    if (!ok) {
+        // Said once, where the SysOp's messages go; built without
+        // allocating, as the line is.
+        Line said;
+        said.add("dialboard: the session log ");
+        said.add(std::string_view(log.path).substr(0, sizeof said.buf / 2));
+        said.add(" could not be written; this session's line is lost\n");
+        [[maybe_unused]] const ssize_t n = write(2, said.buf, said.len);
+    }
+    return ok;
 }
 
 std::string session_log_check(const std::string& path) {
@@ -184,8 +197,8 @@ std::string session_log_check(const std::string& path) {
     if (!ec && full.parent_path() == fs::current_path(ec) &&
         std::regex_match(full.filename().string(), kDirectoryFile))
         return path + ": is one of the directory's own files";
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return path + ": " + std::strerror(errno);
+    const int fd = data_file_open_append(path.c_str(), 0644);
+    if (fd < 0) return path + ": " + data_file_append_error(errno);
     close(fd);
     return "";
 }

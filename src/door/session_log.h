@@ -34,8 +34,10 @@ void session_log_board(SessionLog& log, int record);
 std::string session_log_line(const SessionLog& log, std::time_t end_time);
 
 /// Appends the line to the log file once; later calls do nothing. Returns
-/// false when the file cannot be opened or written. Safe in a signal
-/// handler while `log.boards` stays within the room reserved for it.
+/// false when the file cannot be opened (or is not a regular file or a
+/// terminal) or written, which is then said in one line on standard error.
+/// Safe in a signal handler while `log.boards` stays within the room
+/// reserved for it.
 bool session_log_write(SessionLog& log, std::time_t end_time);
 
 /// The caller's address for the log: the peer of the socket `fd` (an
@@ -45,5 +47,6 @@ bool session_log_write(SessionLog& log, std::time_t end_time);
 std::string session_log_address(int fd, const char* remote_addr);
 
 /// Opens the log file for appending to check that it can be, as the
-/// program starts: "" when it can, or why not.
+/// program starts, never waiting on a FIFO: "" when it can, or why not
+/// ("not a regular file or a terminal" for anything but those).
 std::string session_log_check(const std::string& path);

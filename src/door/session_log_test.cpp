@@ -1,9 +1,11 @@
 #include "door/session_log.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures.h"
@@ -97,6 +99,13 @@ TEST(SessionLog, RefusesTheDirectorysOwnFilesAndUnwritablePlaces) {
     }
     EXPECT_EQ(dir.read("init"), "<missing>");
     EXPECT_EQ(session_log_check("no/such/dir/log"), "no/such/dir/log: No such file or directory");
+    // A FIFO (with or without a reader) or a device never holds the start.
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    EXPECT_EQ(session_log_check("fifo"), "fifo: not a regular file or a terminal");
+    const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(session_log_check("fifo"), "fifo: not a regular file or a terminal");
+    close(reader);
+    EXPECT_EQ(session_log_check("/dev/full"), "/dev/full: not a regular file or a terminal");
 }
 
 }  // namespace

@@ -64,10 +64,25 @@ int on_category_word(Parse* p, const char* name, const char* value) {
     return 1;
 }
 
+// A line of [directory]: how the directory's files are kept.
+int on_directory_key(Parse* p, const char* name, const char* value) {
+    if (std::strcmp(name, "keep_deleted") != 0)
+        return refuse_line(p, "unknown key '" + escaped_text(name, true) + "' in [directory]");
+    const std::string text = trimmed(value);
+    const bool number = !text.empty() && text.size() <= 5 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (!number)
+        return refuse_line(
+            p, "'keep_deleted' is not a whole number from 0 to " + std::to_string(kKeepDeletedMax));
+    p->texts.keep_deleted = std::stoi(text);
+    return 1;
+}
+
 int on_value(void* user, const char* section, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
     auto refuse = [&](std::string why) { return refuse_line(p, std::move(why)); };
     if (std::strcmp(section, "categories") == 0) return on_category_word(p, name, value);
+    if (std::strcmp(section, "directory") == 0) return on_directory_key(p, name, value);
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
             return refuse("'" + escaped_text(name, true) + "' outside the [bbs] section");

@@ -16,6 +16,10 @@
 //   [categories]
 //   c64 = Commodore 64/128   ; a word an import's categories cell may hold,
 //                            ; and the option label it stands for
+//
+//   [directory]
+//   keep_deleted = 100       ; copies of deleted advertisements kept
+//                            ; (fileNNNN.deleted...), the newest; 0 to 99999
 #pragma once
 
 #include <map>
@@ -32,12 +36,17 @@ struct SiteTexts {
     std::string baud = "1200-14400 baud support with v.32";     ///< the goodbye's last line
     /// [categories]: other words for option labels, by lower-case word.
     std::map<std::string, std::string> category_words;
+    /// [directory] keep_deleted; -1 when not set: the directory's own
+    /// default (kKeepDeletedDefault).
+    int keep_deleted = -1;
 };
 
 /// The caller's line, when no `caller` is set and the drop file tells nothing.
 inline constexpr const char* kCallerLine = "Version for callers - Read Only.";
 /// The longest caller's line: longer is cut.
 inline constexpr size_t kCallerLineMax = 78;
+/// The largest keep_deleted the file may give.
+inline constexpr int kKeepDeletedMax = 99999;
 
 /// The texts of this install, as the screens show them.
 inline SiteTexts g_site;

@@ -11,6 +11,7 @@
 #include "directory/advertisement.h"
 #include "directory/dir_lock.h"
 #include "directory/directory_state.h"
+#include "door/site_config.h"
 #include "selection/selection_menu.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
@@ -179,7 +180,7 @@ void delete_record(int record) {
     if (answer != 'y' && answer != 'Y') return;
 
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
-    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}});
+    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, g_site.keep_deleted});
 }
 
 ChangeStatus change_directory(const DirectoryChange& change) {

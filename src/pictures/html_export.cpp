@@ -13,9 +13,8 @@
 #include "console/ansi.h"
 #include "directory/advertisement.h"
 #include "directory/categories.h"
-#include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/directory_snapshot.h"
 #include "pictures/picture.h"
 
 namespace {
@@ -204,16 +203,16 @@ bool html_export_advertisement(const std::string& file, std::string& out) {
     return true;
 }
 
-std::string html_export_page(std::string& out, const std::string& bbs_name) {
-    Directory directory;
-    const DirectoryLoad load = directory_read("init", directory);
-    if (load.status == LoadStatus::kMissing)
-        return load.problem.empty() ? "init does not open" : load.problem;
-    // Under the lock no delete moves the files while they are read.
-    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
-    const AdvertisementPlaces places =
-        advertisement_places("init", static_cast<int>(directory.records.size()));
-    if (!places.problem.empty()) return places.problem;
+std::string html_export_page(std::string& out, const std::string& bbs_name,
+                             const std::function<void()>& waiting) {
+    // One version of the directory, its advertisements read under the
+    // lock the snapshot holds.
+    const DirectorySnapshot snap = directory_snapshot("init", waiting);
+    if (snap.load.status == LoadStatus::kMissing)
+        return snap.load.problem.empty() ? "init does not open" : snap.load.problem;
+    if (!snap.places.problem.empty()) return snap.places.problem;
+    const Directory& directory = snap.directory;
+    const AdvertisementPlaces& places = snap.places;
     const Categories options = categories_load();
 
     // The BBS's own name, as its callers know it.

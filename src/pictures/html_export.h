@@ -4,17 +4,21 @@
 // fetched from elsewhere.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pictures/canvas.h"
 
 /// The page for the directory in the current folder (init, select.0,
-/// select.1, the advertisements), appended to `out`: titled and headed
-/// with `bbs_name` (CP437; "Dialboard" when empty), then an index of the
-/// boards that links to each. Returns "" or the one line saying why there
-/// is no page (init does not open); a damaged init gives the records it
-/// holds, missing page files no categories.
-std::string html_export_page(std::string& out, const std::string& bbs_name = "");
+/// select.1, the advertisements), appended to `out`, of one version of the
+/// directory (directory_snapshot; `waiting` is called when another copy is
+/// changing it): titled and headed with `bbs_name` (CP437; "Dialboard"
+/// when empty), then an index of the boards that links to each. Returns ""
+/// or the one line saying why there is no page (init does not open); a
+/// damaged init gives the records it holds, missing page files no
+/// categories.
+std::string html_export_page(std::string& out, const std::string& bbs_name = "",
+                             const std::function<void()>& waiting = nullptr);
 
 /// The advertisement `file` drawn as advertisement_canvas draws it, as the
 /// page's <pre class="advertisement"> block, appended to `out`: the same

@@ -62,7 +62,7 @@ TEST(DoorSession, CheckReportsTheSitesFile) {
     door.write("dialboard.conf", "[bbs]\nname = X\ncolour = red\n");
     Options o;
     o.tool = Tool::kCheck;
-    const ToolOutcome got = tool_run(o, "", "");
+    const ToolOutcome got = tool_run(o, {});
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out.rfind("dialboard.conf:3: error: unknown key 'colour'\n", 0), 0u) << got.out;
 }

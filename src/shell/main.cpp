@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "base/data_file.h"
 #include "console/console.h"
 #include "directory/dir_lock.h"
 #include "directory/directory_state.h"
@@ -29,14 +31,18 @@ void open_closed_std_fds() {
 }
 
 // Standard error into `path`, appended to, for the rest of the run: under
-// inetd it is the caller's socket, where no message of ours belongs.
-bool errors_to_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0) return false;
-    if (fd == 2) return true;  // standard error was closed: the file took its place
+// inetd it is the caller's socket, where no message of ours belongs. A
+// FIFO or a device there is refused at once, never waited on. Returns ""
+// or why not.
+std::string errors_to_file(const std::string& path) {
+    const int fd = data_file_open_append(path.c_str(), 0640);
+    if (fd < 0) return data_file_append_error(errno);
+    // Standard error was closed: the file took its place, and stays open.
+    if (fd == 2) return fcntl(fd, F_SETFD, 0) == 0 ? "" : std::strerror(errno);
     const bool moved = dup2(fd, 2) == 2;
+    const int err = errno;
     close(fd);
-    return moved;
+    return moved ? "" : std::strerror(err);
 }
 
 }  // namespace
@@ -56,13 +62,15 @@ int main(int argc, char* argv[]) {
             return parsed.status == 0 ? 1 : parsed.status;
         return parsed.status;
     }
-    if (!parsed.options.errors.empty() && !errors_to_file(parsed.options.errors)) {
-        std::perror(("dialboard: " + parsed.options.errors).c_str());
-        return 2;
+    if (!parsed.options.errors.empty()) {
+        if (const std::string why = errors_to_file(parsed.options.errors); !why.empty()) {
+            std::fprintf(stderr, "dialboard: %s: %s\n", parsed.options.errors.c_str(), why.c_str());
+            return 2;
+        }
     }
     // The file to import is named from where the program was started.
-    std::string import_text, import_folder;
-    if (ToolOutcome failed; !tool_read_import(parsed.options, import_text, import_folder, failed)) {
+    ImportInput import_files;
+    if (ToolOutcome failed; !tool_read_import(parsed.options, import_files, failed)) {
         std::fputs(failed.err.c_str(), stderr);
         return failed.status;
     }
@@ -71,11 +79,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (parsed.options.tool != Tool::kNone) {
-        const ToolOutcome done = tool_run(parsed.options, std::move(import_text), import_folder);
-        std::fputs(done.out.c_str(), stdout);
-        std::fputs(done.err.c_str(), stderr);
-        if (std::fflush(stdout) != 0 && done.status == 0) return 1;
-        return done.status;
+        const ToolOutcome done = tool_run(parsed.options, std::move(import_files));
+        return tool_finish(parsed.options, done);
     }
     // A folder with no directory gets plain words before the terminal is
     // touched, not the red screen of a copy that lost some of its files.

@@ -94,7 +94,6 @@ int load_directory() {
                      directory_view_waiting_notice, writer);
         if (lock.held() && writer) {
             problem = directory_recover(g_directory.init_path);
-            directory_remove_stale_temps(g_directory.init_path);
         } else {
             problem = delete_record_problem(g_directory.init_path);
         }

@@ -59,16 +59,20 @@ constexpr std::string_view kHelp =
     "                       as a syncterm.lst for a caller's terminal (syncterm),\n"
     "                       or as one web page (html: boards, categories and\n"
     "                       advertisements in colour)\n"
-    "      --import=FILE    add the boards of FILE (json, csv or a SyncTERM\n"
-    "                       syncterm.lst), making an advertisement for each;\n"
-    "                       a board already there by name is updated\n"
-    "      --format=FORMAT  the format of FILE: json, csv or syncterm (by default\n"
-    "                       from its extension, then from its content)\n"
+    "      --import=FILE    add the boards of FILE (json, csv, a SyncTERM\n"
+    "                       syncterm.lst, or the telnet systems of a FidoNet\n"
+    "                       NODELIST.nnn; or a zip holding one), making an\n"
+    "                       advertisement for each; a board already there by\n"
+    "                       name (or FidoNet address) is updated\n"
+    "      --format=FORMAT  the format of FILE: json, csv, syncterm or nodelist\n"
+    "                       (by default from its name, then from its content)\n"
+    "      --diff=NODEDIFF  apply the FidoNet difference file NODEDIFF to the\n"
+    "                       nodelist FILE, and import the list it makes\n"
     "      --new=DIR        make a directory in DIR to start from: no boards yet,\n"
     "                       an intro of its own, the sample's pages and its\n"
     "                       dialboard.conf\n"
-    "      --keep-going     import the good rows of FILE, naming each row left\n"
-    "                       out (and ending with 1)\n"
+    "      --keep-going     import the good rows of FILE, naming each board left\n"
+    "                       out and its line (and ending with 1)\n"
     "      --shorten        cut a name longer than 34 characters at a word\n"
     "                       boundary, with a note, rather than refusing it\n"
     "      --prune          after the import, delete the boards an earlier import\n"
@@ -106,6 +110,7 @@ enum {
     kExport,
     kImport,
     kFormat,
+    kDiff,
     kNew,
     kKeepGoing,
     kShorten,
@@ -133,6 +138,7 @@ constexpr option kLongOptions[] = {
     {"export", required_argument, nullptr, kExport},
     {"import", required_argument, nullptr, kImport},
     {"format", required_argument, nullptr, kFormat},
+    {"diff", required_argument, nullptr, kDiff},
     {"new", required_argument, nullptr, kNew},
     {"keep-going", no_argument, nullptr, kKeepGoing},
     {"shorten", no_argument, nullptr, kShorten},
@@ -262,16 +268,18 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
     const std::pair<bool, const char*> import_only[] = {
-        {p.options.import_keep_going, "keep-going"},
-        {p.options.import_shorten, "shorten"},
-        {p.options.import_prune, "prune"},
-        {p.options.import_dry_run, "dry-run"},
+        {p.options.import_keep_going, "keep-going"}, {p.options.import_shorten, "shorten"},
+        {p.options.import_prune, "prune"},           {p.options.import_dry_run, "dry-run"},
+        {!p.options.import_diff.empty(), "diff"},
     };
     for (const auto& [given, name] : import_only)
         if (given && p.options.tool != Tool::kImport)
             return usage_error(std::string("option '--") + name + "' is for '--import'");
     if (p.options.verbose && p.options.tool != Tool::kCheck)
         return usage_error("option '--verbose' is for '--check'");
+    if (!p.options.import_diff.empty() && have_format &&
+        p.options.import_format != ImportFormat::kNodelist)
+        return usage_error("option '--diff' applies to a nodelist (--format=nodelist)");
     if (p.options.read_only && p.options.tool == Tool::kImport && !p.options.import_dry_run)
         return usage_error("'--import' changes the directory, which '--read-only' forbids");
     if (p.options.read_only && p.options.tool == Tool::kNew)
@@ -352,7 +360,11 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 have_format = true;
                 if (!import_format_from_name(optarg, p.options.import_format))
                     return usage_error("unknown import format '" + std::string(optarg) +
-                                       "' (use json, csv or syncterm)");
+                                       "' (use json, csv, syncterm or nodelist)");
+                break;
+            case kDiff:
+                if (*optarg == '\0') return usage_error("option '--diff' needs a value");
+                p.options.import_diff = optarg;
                 break;
             case kCharset:
                 if (!charset_from_name(optarg, p.options.charset))

@@ -32,7 +32,8 @@ struct Options {
     ToolExport export_format = ToolExport::kJson;
     std::string import_file;  ///< as given, relative to where the program was started
     ImportFormat import_format = ImportFormat::kAuto;
-    std::string new_directory;       ///< --new: the folder to make, from the directory run in
+    std::string import_diff;    ///< --diff: a nodelist's difference file, as given; "" for none
+    std::string new_directory;  ///< --new: the folder to make, from the directory run in
     bool import_keep_going = false;  ///< --keep-going: import the good rows of a faulty file
     bool import_shorten = false;     ///< --shorten: cut names too long for a record
     bool import_prune = false;       ///< --prune: delete boards an earlier import made, now gone

@@ -129,11 +129,19 @@ TEST(Options, ToolsAndTheirValues) {
          ToolExport::kJson,
          "",
          ImportFormat::kAuto},
+        {"a nodelist and its difference file",
+         {"--import=NODELIST.038", "--diff=NODEDIFF.045", "--format=nodelist"},
+         Tool::kImport,
+         ToolExport::kJson,
+         "NODELIST.038",
+         ImportFormat::kNodelist},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         const ParsedOptions p = parse(r.args);
         ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.import_diff,
+                  r.import_format == ImportFormat::kNodelist ? "NODEDIFF.045" : "");
         EXPECT_EQ(p.options.tool, r.tool);
         EXPECT_EQ(p.options.export_format, r.export_format);
         EXPECT_EQ(p.options.import_file, r.import_file);
@@ -206,7 +214,7 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          {"--import=x", "--format=xls"},
          2,
          "",
-         usage("unknown import format 'xls' (use json, csv or syncterm)")},
+         usage("unknown import format 'xls' (use json, csv, syncterm or nodelist)")},
         {"two tools",
          {"--check", "--export=csv"},
          2,
@@ -248,6 +256,16 @@ TEST(Options, EndsAtOnceWithTextAndStatus) {
          2,
          "",
          usage("option '--import' needs a value")},
+        {"--diff without --import",
+         {"--diff=NODEDIFF.045"},
+         2,
+         "",
+         usage("option '--diff' is for '--import'")},
+        {"--diff to a list of another format",
+         {"--import=x.csv", "--format=csv", "--diff=NODEDIFF.045"},
+         2,
+         "",
+         usage("option '--diff' applies to a nodelist (--format=nodelist)")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

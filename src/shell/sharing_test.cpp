@@ -15,6 +15,7 @@
 #include "editor/record_editor.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
+#include "tools/import.h"
 
 namespace {
 
@@ -174,6 +175,35 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     close(fd);
     close(ready[0]);
     close(ready[1]);
+}
+
+// The SysOp's own files beside the directory survive a start of the
+// editor and an import, which both sweep what killed writes left; only our
+// temporaries go.
+TEST(Sharing, TheSysopsFilesSurviveAnEditorStartAndAnImport) {
+    ScratchDir dir;
+    fixture_program(0);
+    Directory d;
+    for (int i = 0; i < 4; i++) {
+        BbsRecord r;
+        record_set_name(r, fixture_name(i));
+        d.records.push_back(r);
+        dir.write(advertisement_file(i), "ad of " + fixture_name(i));
+    }
+    ASSERT_EQ(directory_write("init", d), "");
+    const char* const kTheirs[] = {"file0003.backup", "file0003.AbC123", "file0003.old",
+                                   "init.saving-Ab3xYz"};
+    const char* const kOurs[] = {".dialboard-temp.file0003.Xy12Zq", ".dialboard-temp.init.AbC123"};
+    for (const char* name : kTheirs) dir.write(name, "the SysOp's own");
+    for (const char* name : kOurs) dir.write(name, "a killed write's");
+
+    load_directory();  // the editor's start
+    for (const char* name : kOurs) EXPECT_EQ(dir.read(name), "<missing>") << name;
+    for (const char* name : kOurs) dir.write(name, "a killed write's");
+    ImportSource source{"more.csv", "name\nAnother Board\n", dir.path, ImportFormat::kCsv};
+    ASSERT_TRUE(import_boards(source).errors.empty());
+    for (const char* name : kOurs) EXPECT_EQ(dir.read(name), "<missing>") << name;
+    for (const char* name : kTheirs) EXPECT_EQ(dir.read(name), "the SysOp's own") << name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,37 +29,81 @@ constexpr FormatName<ToolExport> kExports[] = {
     {"html", ToolExport::kHtml},
 };
 
+// Reads the file at `path` (from where the program was started) whole into
+// `text`; false, with `outcome` set to the failure, when it cannot.
+bool read_file(const std::string& path, std::string& text, ToolOutcome& outcome) {
+    struct stat st {};
+    std::ifstream in;
+    const bool known = stat(path.c_str(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        if (!S_ISDIR(st.st_mode)) errno = EINVAL;
+    } else {
+        in.open(path, std::ios::binary);
+    }
+    if (!in) {
+        outcome = {1, "", "dialboard: cannot read '" + path + "': " + std::strerror(errno) + "\n"};
+        return false;
+    }
+    // Read straight into the text: through a string stream a large file
+    // would be held twice over.
+    text.clear();
+    if (known) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        outcome = {1, "", "dialboard: cannot read '" + path + "'\n"};
+        return false;
+    }
+    return true;
+}
+
+// A reader beside an import or a delete waits for it, and says so: what
+// it reports afterwards is the directory as the change left it.
+void say_waiting() {
+    std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
+}
+
+// Writes `text` to standard output, all of it, flushed. Returns "" or why
+// it could not be: a full disk, a closed pipe, an output error.
+std::string write_out(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return "";
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
 ToolOutcome run_check(const Options& options) {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
     if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
         findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
-    for (Finding& f : check_directory()) findings.push_back(std::move(f));
+    for (Finding& f : check_directory(say_waiting)) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings, options.verbose), ""};
 }
 
-// The web page goes out whole, or the export fails: a page cut short by a
-// full disk or a closed pipe is no success.
+// The web page is made whole before any of it goes out: a page that cannot
+// be made is no page at all.
 ToolOutcome run_html_export() {
     // The page is the BBS's: its name from the site's file, which must
     // read as a session would read it.
     SiteTexts texts;
     if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
         return {1, "", "dialboard: " + site.error + "\n"};
-    std::string page;
-    if (const std::string error = html_export_page(page, texts.bbs_name); !error.empty())
+    ToolOutcome o;
+    if (const std::string error = html_export_page(o.out, texts.bbs_name, say_waiting);
+        !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
-    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0)
-        return {1, "",
-                std::string("dialboard: cannot write the export: ") + std::strerror(errno) + "\n"};
-    return {};
+    return o;
 }
 
 ToolOutcome run_export(const Options& options) {
     if (options.export_format == ToolExport::kHtml) return run_html_export();
     std::vector<BoardRow> rows;
-    const std::string problem = export_rows(rows);
+    const std::string problem = export_rows(rows, say_waiting);
     ToolOutcome o;
     // A damaged init still gives what it holds, but the status says so.
     if (!problem.empty()) {
@@ -106,9 +151,13 @@ std::string import_summary(const Options& options, const ImportResult& r) {
     return out;
 }
 
-ToolOutcome run_import(const Options& options, std::string text, const std::string& folder) {
-    ImportSource source{options.import_file,   std::move(text),           folder,
-                        options.import_format, options.import_keep_going, options.import_shorten};
+ToolOutcome run_import(const Options& options, ImportInput files) {
+    ImportSource source{options.import_file, std::move(files.text), files.folder,
+                        options.import_format};
+    source.diff_name = options.import_diff;
+    source.diff_text = std::move(files.diff);
+    source.keep_going = options.import_keep_going;
+    source.shorten = options.import_shorten;
     source.prune = options.import_prune;
     source.dry_run = options.import_dry_run;
     const ImportResult r = import_boards(std::move(source));
@@ -125,7 +174,11 @@ ToolOutcome run_import(const Options& options, std::string text, const std::stri
             return o;
         }
         if (boards == 0 || r.stopped) {
-            o.err += "dialboard: nothing imported.\n";
+            // Rows in error are the file's own: name the way to take the rest.
+            o.err += r.row_faults && !options.import_keep_going
+                         ? "dialboard: nothing imported; --keep-going imports the boards without "
+                           "faults, leaving out those named above.\n"
+                         : "dialboard: nothing imported.\n";
             return o;
         }
         o.err += "dialboard: " + plural(static_cast<int>(r.errors.size()), "row", "rows") +
@@ -175,45 +228,42 @@ std::string tool_export_names() {
     return out;
 }
 
-bool tool_read_import(const Options& options, std::string& text, std::string& folder,
-                      ToolOutcome& outcome) {
+bool tool_read_import(const Options& options, ImportInput& files, ToolOutcome& outcome) {
     if (options.tool != Tool::kImport) return true;
-    const std::string& path = options.import_file;
-    struct stat st {};
-    std::ifstream in;
-    const bool known = stat(path.c_str(), &st) == 0;
-    if (known && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        if (!S_ISDIR(st.st_mode)) errno = EINVAL;
-    } else {
-        in.open(path, std::ios::binary);
-    }
-    if (!in) {
-        outcome = {1, "", "dialboard: cannot read '" + path + "': " + std::strerror(errno) + "\n"};
+    if (!read_file(options.import_file, files.text, outcome)) return false;
+    if (!options.import_diff.empty() && !read_file(options.import_diff, files.diff, outcome))
         return false;
-    }
-    // Read straight into the text: through a string stream a large file
-    // would be held twice over.
-    text.clear();
-    if (known) text.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
-        outcome = {1, "", "dialboard: cannot read '" + path + "'\n"};
-        return false;
-    }
     std::error_code ec;
-    folder = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path().string();
+    files.folder = std::filesystem::absolute(std::filesystem::path(options.import_file), ec)
+                       .parent_path()
+                       .string();
     return true;
 }
 
-ToolOutcome tool_run(const Options& options, std::string import_text,
-                     const std::string& import_folder) {
+int tool_finish(const Options& options, const ToolOutcome& outcome) {
+    int status = outcome.status;
+    std::string err = outcome.err;
+    // What went to standard output is the tool's work: an export or a
+    // report that did not reach its file is no success. Closing is the last
+    // chance a file system has to say a write failed.
+    std::string why = write_out(outcome.out);
+    if (std::fclose(stdout) != 0 && why.empty()) why = std::strerror(errno);
+    if (!why.empty()) {
+        const char* what = options.tool == Tool::kCheck    ? "the report"
+                           : options.tool == Tool::kExport ? "the export"
+                                                           : "the summary";
+        err += std::string("dialboard: cannot write ") + what + ": " + why + "\n";
+        status = std::max(status, 1);
+    }
+    std::fputs(err.c_str(), stderr);
+    return status;
+}
+
+ToolOutcome tool_run(const Options& options, ImportInput import_files) {
     switch (options.tool) {
         case Tool::kCheck: return run_check(options);
         case Tool::kExport: return run_export(options);
-        case Tool::kImport: return run_import(options, std::move(import_text), import_folder);
+        case Tool::kImport: return run_import(options, std::move(import_files));
         case Tool::kNew: return run_new(options);
         case Tool::kNone: break;
     }

@@ -23,16 +23,29 @@ struct ToolOutcome {
     std::string err;  ///< for standard error
 };
 
-/// Reads the file --import names, relative to the folder the program was
-/// started in; call it before entering the directory. Returns false, with
-/// `outcome` set to the failure (status 1), when it cannot be read.
-bool tool_read_import(const Options& options, std::string& text, std::string& folder,
-                      ToolOutcome& outcome);
+/// What --import reads before the directory is entered.
+struct ImportInput {
+    std::string text;    ///< the file --import names
+    std::string diff;    ///< the file --diff names, if any
+    std::string folder;  ///< the folder the --import file is in, absolute
+};
+
+/// Reads the files --import and --diff name, relative to the folder the
+/// program was started in; call it before entering the directory. Returns
+/// false, with `outcome` set to the failure (status 1), when one cannot be
+/// read.
+bool tool_read_import(const Options& options, ImportInput& files, ToolOutcome& outcome);
 
 /// Runs options.tool in the current folder (the directory already
-/// entered). `import_text` and `import_folder` are from tool_read_import;
-/// the text is taken over, so that a large file is not held twice.
-/// The web page goes out whole or not at all: it is written to standard
-/// output here, and the outcome says only how that went.
-ToolOutcome tool_run(const Options& options, std::string import_text,
-                     const std::string& import_folder);
+/// entered). `import_files` are from tool_read_import, taken over, so that
+/// a large file is not held twice.
+/// The web page is made whole before it goes out (with tool_finish) or
+/// is not made at all.
+ToolOutcome tool_run(const Options& options, ImportInput import_files);
+
+/// Writes the outcome out as the program ends: `out` to standard output,
+/// which is then closed, and `err` to standard error. Returns the status
+/// to exit with: the outcome's, or at least 1 when standard output could
+/// not take all of `out` (a full disk, a closed pipe), which is then said
+/// in one more line on standard error.
+int tool_finish(const Options& options, const ToolOutcome& outcome);

@@ -16,7 +16,9 @@
 #include "directory/categories.h"
 #include "directory/directory.h"
 #include "directory/directory_change.h"
+#include "directory/directory_snapshot.h"
 #include "directory/import_record.h"
+#include "door/site_config.h"
 #include "tools/board_row.h"
 
 namespace {
@@ -67,19 +69,33 @@ bool present(Checker& c, const std::string& name) {
     return true;
 }
 
-bool check_init(Checker& c, Directory& dir) {
+bool check_init(Checker& c, const DirectoryLoad& load) {
     if (!present(c, "init")) {
         struct stat st;
         if (stat("init", &st) != 0) c.error("init", 0, "missing: the program cannot start");
         return false;
     }
-    const DirectoryLoad load = directory_read("init", dir);
     if (load.status == LoadStatus::kMissing) {
         c.error("init", 0, load.problem);
         return false;
     }
     if (load.status == LoadStatus::kDamaged) c.error("init", 0, load.problem);
     return true;
+}
+
+// The copies of deleted advertisements a SysOp may want back, or to know
+// of: how many there are, and how many a delete keeps.
+void check_deleted_copies(Checker& c) {
+    const std::vector<std::string> copies = directory_deleted_copies("init");
+    if (copies.empty()) return;
+    SiteTexts site;
+    site_config_read("dialboard.conf", site);
+    const int keep = site.keep_deleted < 0 ? kKeepDeletedDefault : site.keep_deleted;
+    c.note(copies.front(), 0,
+           std::to_string(copies.size()) + (copies.size() == 1 ? " copy" : " copies") +
+               " of deleted advertisements (fileNNNN.deleted...), this the newest; a delete "
+               "keeps the newest " +
+               std::to_string(keep) + " (dialboard.conf [directory] keep_deleted)");
 }
 
 void check_lines(Checker& c, const std::string& file, const PageFile& scan) {
@@ -264,10 +280,14 @@ std::string grouped_notes(const std::vector<Finding>& findings) {
 
 }  // namespace
 
-std::vector<Finding> check_directory() {
+std::vector<Finding> check_directory(const std::function<void()>& waiting) {
     Checker c;
-    Directory dir;
-    const bool have_init = check_init(c, dir);
+    // One version of the directory: beside an import or a delete, as it was
+    // before or is after, never between. The snapshot holds the lock until
+    // the check is over, so that the files looked at are the ones it pairs.
+    const DirectorySnapshot snap = directory_snapshot("init", waiting);
+    const Directory& dir = snap.directory;
+    const bool have_init = check_init(c, snap.load);
     Categories cats;
     for (int page = 0; page < 2; page++) {
         const std::string file = "select." + std::to_string(page);
@@ -292,12 +312,11 @@ std::vector<Finding> check_directory() {
         check_intro(c);
     // The advertisements past the last board are then an import's, half
     // written; the next start that takes the lock takes them back.
-    if (import_record_present("init"))
+    if (snap.import_pending)
         c.error(kImportRecordName, 0,
                 "an import was cut short; the next start (a session or --import) takes it back");
     if (have_init) {
-        const AdvertisementPlaces places =
-            advertisement_places("init", static_cast<int>(dir.records.size()));
+        const AdvertisementPlaces& places = snap.places;
         if (!places.problem.empty()) c.error(kDeleteRecordName, 0, places.problem);
         if (places.pending)
             c.error(kDeleteRecordName, 0,
@@ -306,6 +325,7 @@ std::vector<Finding> check_directory() {
                     "may change the directory completes it");
         check_boards(c, dir, cats, places);
         check_strays(c, dir.records.size());
+        check_deleted_copies(c);
     }
     return c.findings;
 }

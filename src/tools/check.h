@@ -3,6 +3,7 @@
 // know of. Each finding names a file and a line, as a compiler's do.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,10 @@ inline constexpr const char* kNoteStray = "stray advertisement";
 inline constexpr const char* kSampleIntroMark = "fictional sample data";
 
 /// Checks the directory in the current folder: init, select.0, select.1,
-/// intro and the advertisements. Findings come in file order: errors and
-/// notes mixed, as they are met.
-std::vector<Finding> check_directory();
+/// intro and the advertisements, as one version of it (directory_snapshot:
+/// beside a change, after waiting for it, `waiting` called then). Findings
+/// come in file order: errors and notes mixed, as they are met.
+std::vector<Finding> check_directory(const std::function<void()>& waiting = nullptr);
 
 /// The report printed by --check: "file:line: error: message" for every
 /// error, then the notes, then one summary line. A note is

@@ -1,13 +1,38 @@
 #include "tools/csv.h"
 
+namespace {
+
+// What a spreadsheet takes for the start of a formula (or, for tab and CR,
+// what it drops before one), as OWASP's advice on CSV injection lists it.
+bool starts_formula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// A cell whose first quote is ours, taken off when read: a quote before a
+// formula's start, or before another such quote.
+bool quote_is_ours(const std::string& cell) {
+    return cell.size() > 1 && cell[0] == '\'' && (starts_formula(cell[1]) || cell[1] == '\'');
+}
+
+}  // namespace
+
 std::string csv_field(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    // A quote first makes a spreadsheet show the cell as text; a value whose
+    // own quote would be taken for ours gets one more.
+    const bool guarded = !value.empty() && (starts_formula(value[0]) || quote_is_ours(value));
+    const std::string text = guarded ? "'" + value : value;
+    if (!guarded && value.find_first_of(",\"\r\n") == std::string::npos) return value;
     std::string out = "\"";
-    for (char c : value) {
+    for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
+}
+
+std::string csv_cell_value(std::string cell) {
+    if (quote_is_ours(cell)) cell.erase(0, 1);
+    return cell;
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {
@@ -20,12 +45,12 @@ std::string csv_line(const std::vector<std::string>& fields) {
 }
 
 bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& error_line,
-               char delimiter) {
+               char delimiter, size_t field_max, size_t records_max) {
     records.clear();
     int line = 1;
     size_t i = 0;
     const size_t n = text.size();
-    while (i < n) {
+    while (i < n && records.size() <= records_max) {
         CsvRecord rec;
         rec.line = line;
         // A blank line holds no record.
@@ -36,6 +61,13 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
         }
         for (;;) {
             std::string field;
+            // Past the limit a byte is passed over, never held.
+            auto keep = [&](char c) {
+                if (field.size() < field_max)
+                    field += c;
+                else
+                    rec.too_long = true;
+            };
             if (i < n && text[i] == '"') {
                 const int opened = line;
                 i++;
@@ -46,7 +78,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                     }
                     if (text[i] == '"') {
                         if (i + 1 < n && text[i + 1] == '"') {
-                            field += '"';
+                            keep('"');
                             i += 2;
                             continue;
                         }
@@ -54,7 +86,7 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                         break;
                     }
                     if (text[i] == '\n') line++;
-                    field += text[i++];
+                    keep(text[i++]);
                 }
                 if (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') {
                     error_line = line;
@@ -67,10 +99,10 @@ bool csv_parse(const std::string& text, std::vector<CsvRecord>& records, int& er
                         error_line = line;
                         return false;
                     }
-                    field += text[i++];
+                    keep(text[i++]);
                 }
             }
-            rec.fields.push_back(std::move(field));
+            rec.fields.push_back(csv_cell_value(std::move(field)));
             if (i < n && text[i] == delimiter) {
                 i++;
                 continue;

@@ -9,9 +9,8 @@
 #include "base/strings.h"
 #include "directory/advertisement.h"
 #include "directory/categories.h"
-#include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/directory_snapshot.h"
 #include "tools/csv.h"
 #include "tools/json_io.h"
 
@@ -28,6 +27,16 @@ std::string extra_of(const BoardRow& r, const std::string& field) {
     return it == r.extra.end() ? "" : it->second;
 }
 
+// The contact columns, after the board's own: the first five as they
+// always were, then the others the advertisements carry.
+const std::vector<std::string>& contact_columns() {
+    static const std::vector<std::string> columns = {
+        "address",  "port",    "type",     "phone", "comment", "sysop",
+        "location", "fidonet", "software", "hours", "website",
+    };
+    return columns;
+}
+
 std::string csv_text(const std::vector<BoardRow>& rows) {
     std::string out = csv_line(export_csv_columns());
     for (const BoardRow& r : rows) {
@@ -38,8 +47,7 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
                                          std::to_string(r.page1_mask.value_or(0)),
                                          std::to_string(r.group_mask.value_or(0)),
                                          r.advertisement};
-        for (const auto& [field, key] : advertisement_contact_keys())
-            line.push_back(extra_of(r, field));
+        for (const std::string& field : contact_columns()) line.push_back(extra_of(r, field));
         out += csv_line(line);
     }
     return out;
@@ -58,10 +66,29 @@ std::string syncterm_connection(const std::string& type) {
     return "Telnet";
 }
 
-// A value as one line of the list: no line ends, no controls.
+// A value as one line of the list: no line ends, no controls, and UTF-8
+// whole. The C1 controls are characters of two bytes here (U+0080 to
+// U+009F); the bytes 0x80-0xBF are also the tails of letters (É is C3 89),
+// which are kept whole. A byte that starts no character is '?'.
 std::string one_line(const std::string& value) {
     std::string out;
-    for (char c : value) out += byte_is_control(static_cast<unsigned char>(c)) ? ' ' : c;
+    for (size_t i = 0; i < value.size();) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x80) {
+            out += byte_is_control(c) ? ' ' : static_cast<char>(c);
+            i++;
+            continue;
+        }
+        const size_t n = utf8_length(std::string_view(value).substr(i));
+        if (n == 0) {
+            out += '?';
+            i++;
+        } else {
+            const bool c1 = c == 0xC2 && static_cast<unsigned char>(value[i + 1]) <= 0x9F;
+            out += c1 ? std::string(" ") : value.substr(i, n);
+            i += n;
+        }
+    }
     return trimmed(out);
 }
 
@@ -71,11 +98,9 @@ std::string syncterm_text(const std::vector<BoardRow>& rows) {
         const std::string address = one_line(extra_of(r, "address"));
         const std::string phone = one_line(extra_of(r, "phone"));
         if (address.empty() && phone.empty()) continue;
-        // A ']' would end the section's name early.
-        std::string name = one_line(r.name);
-        for (char& c : name)
-            if (c == ']') c = ')';
-        out += "[" + name + "]\n";
+        // The name is what stands between the line's first '[' and its
+        // last ']', so one holding "][" goes out as it is.
+        out += "[" + one_line(r.name) + "]\n";
         if (address.empty()) {
             out += "\tConnectionType=Modem\n\tAddress=" + phone + "\n";
         } else {
@@ -99,22 +124,20 @@ const std::vector<std::string>& export_csv_columns() {
             "index",      "name",       "categories",    "page0_mask",
             "page1_mask", "group_mask", "advertisement",
         };
-        for (const auto& [field, key] : advertisement_contact_keys()) c.push_back(field);
+        for (const std::string& field : contact_columns()) c.push_back(field);
         return c;
     }();
     return columns;
 }
 
-std::string export_rows(std::vector<BoardRow>& rows) {
+std::string export_rows(std::vector<BoardRow>& rows, const std::function<void()>& waiting) {
     rows.clear();
-    Directory dir;
-    const DirectoryLoad load = directory_read("init", dir);
-    if (load.status == LoadStatus::kMissing) return load.problem;
-    // Under the lock no delete moves the files while they are looked up.
-    const DirLock lock = dir_lock("init", LockMode::kShared, nullptr, false);
-    const AdvertisementPlaces places =
-        advertisement_places("init", static_cast<int>(dir.records.size()));
-    if (!places.problem.empty()) return places.problem;
+    // One version of the directory: the boards and their advertisements
+    // are paired, and read, under the lock the snapshot holds.
+    const DirectorySnapshot snap = directory_snapshot("init", waiting);
+    if (snap.load.status == LoadStatus::kMissing) return snap.load.problem;
+    if (!snap.places.problem.empty()) return snap.places.problem;
+    const Directory& dir = snap.directory;
     const Categories cats = categories_load();
     for (size_t i = 0; i < dir.records.size(); i++) {
         const BbsRecord& r = dir.records[i];
@@ -125,7 +148,7 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         row.page0_mask = r.attributes.page0_mask;
         row.page1_mask = r.attributes.page1_mask;
         row.group_mask = r.attributes.group_mask;
-        const std::string ad = advertisement_place(places, static_cast<int>(i));
+        const std::string ad = snap.advertisement(static_cast<int>(i));
         struct stat st;
         if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             row.advertisement = ad;
@@ -133,7 +156,7 @@ std::string export_rows(std::vector<BoardRow>& rows) {
         }
         rows.push_back(std::move(row));
     }
-    return load.status == LoadStatus::kDamaged ? load.problem : "";
+    return snap.load.status == LoadStatus::kDamaged ? snap.load.problem : "";
 }
 
 std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) {

@@ -14,10 +14,13 @@
 #include "directory/directory_change.h"
 #include "directory/import_record.h"
 #include "door/site_config.h"
+#include "tools/archive_file.h"
 #include "tools/format_name.h"
 #include "tools/import_plan.h"
 #include "tools/import_read.h"
 #include "tools/json_io.h"
+#include "tools/nodediff.h"
+#include "tools/nodelist.h"
 
 namespace {
 
@@ -25,10 +28,138 @@ constexpr FormatName<ImportFormat> kFormats[] = {
     {"json", ImportFormat::kJson},
     {"csv", ImportFormat::kCsv},
     {"syncterm", ImportFormat::kSyncterm},
+    {"nodelist", ImportFormat::kNodelist},
 };
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
+}
+
+// A path's last part, in lower case.
+std::string base_name(const std::string& path) {
+    return lower(path.substr(path.rfind('/') + 1));
+}
+
+// Whether `path` is named as a weekly FidoNet file is: "nodelist.038".
+bool weekly_name(const std::string& path, const std::string& stem) {
+    const std::string base = base_name(path);
+    const std::string head = stem + ".";
+    return base.size() == head.size() + 3 && base.compare(0, head.size(), head) == 0 &&
+           base.find_first_not_of("0123456789", head.size()) == std::string::npos;
+}
+
+// The kinds of member an archive is searched for, in the order they are
+// preferred: the guide's syncterm.lst before its CSV, and so on.
+struct MemberKind {
+    const char* what;  ///< for messages
+    ImportFormat format;
+    bool (*is)(const std::string& path);
+};
+
+constexpr MemberKind kListMembers[] = {
+    {"syncterm.lst", ImportFormat::kSyncterm,
+     [](const std::string& p) { return base_name(p) == "syncterm.lst"; }},
+    {"a .csv", ImportFormat::kCsv, [](const std::string& p) { return ends_with(p, ".csv"); }},
+    {"a .json", ImportFormat::kJson, [](const std::string& p) { return ends_with(p, ".json"); }},
+    {"a NODELIST.nnn", ImportFormat::kNodelist,
+     [](const std::string& p) { return weekly_name(p, "nodelist"); }},
+};
+
+constexpr MemberKind kDiffMembers[] = {
+    {"a NODEDIFF.nnn", ImportFormat::kNodelist,
+     [](const std::string& p) { return weekly_name(p, "nodediff"); }},
+};
+
+// How many member names a message lists.
+constexpr size_t kNamesShown = 10;
+
+// A Mac's zip holds a shadow of each file (__MACOSX/, "._" names): never a list.
+bool shadow_member(const std::string& path) {
+    return path.rfind("__MACOSX/", 0) == 0 || base_name(path).rfind("._", 0) == 0;
+}
+
+struct Unpacked {
+    std::string member;  ///< the member read
+    ImportFormat format = ImportFormat::kAuto;
+    std::string text;
+    std::string error;  ///< "" when read; else the message, naming the archive
+};
+
+// The one list of `archive` (named `name`): of the first of `kinds` that
+// any member is, the one member; with `format` given, only of its kind.
+template <size_t N>
+Unpacked unpack(const std::string& name, const std::string& archive, ImportFormat format,
+                const MemberKind (&kinds)[N]) {
+    Unpacked u;
+    std::vector<ArchiveMember> members;
+    if (const std::string why = archive_file_list(archive, members); !why.empty()) {
+        // Cut short, most likely in the member last listed.
+        u.error = name + ": " + (members.empty() ? "" : members.back().name + ": ") + why;
+        return u;
+    }
+    std::string looked, held;
+    for (const MemberKind& kind : kinds) {
+        if (format != ImportFormat::kAuto && kind.format != format) continue;
+        looked += std::string(looked.empty() ? "" : ", ") + kind.what;
+        std::vector<std::string> found;
+        for (const ArchiveMember& m : members)
+            if (m.kind != ArchiveMember::kFolder && !shadow_member(m.name) && kind.is(m.name))
+                found.push_back(m.name);
+        if (found.size() > 1) {
+            std::string names;
+            for (const std::string& f : found) names += (names.empty() ? "" : ", ") + f;
+            u.error = name + ": more than one list of a kind in it (" + names +
+                      "); unpack the one to import and import it alone";
+            return u;
+        }
+        if (found.size() == 1) {
+            u.member = found[0];
+            u.format = kind.format;
+            if (const std::string why = archive_file_read(archive, u.member, kTextFileCap, u.text);
+                !why.empty())
+                u.error = name + ": " + u.member + ": " + why;
+            return u;
+        }
+    }
+    size_t shown = 0;
+    for (const ArchiveMember& m : members)
+        if (m.kind != ArchiveMember::kFolder && shown++ < kNamesShown)
+            held += (held.empty() ? "" : ", ") + m.name;
+    if (shown > kNamesShown) held += ", ...";
+    u.error = name + ": no list in it to import (looked for " + looked + "); it holds " +
+              (held.empty() ? std::string("no files") : held);
+    return u;
+}
+
+// Makes `source.text` the list to read: the one list of an archive, and
+// with a difference file, the nodelist it makes of the old one. `name` and
+// `format` become the list's. Returns "" or why there is no list to read.
+std::string take_list(ImportSource& source, std::string& name, ImportFormat& format) {
+    if (archive_file_recognised(source.text)) {
+        Unpacked u = unpack(source.name, source.text, format, kListMembers);
+        std::string().swap(source.text);
+        if (!u.error.empty()) return u.error;
+        name = source.name + "/" + u.member;
+        format = u.format;
+        source.text = std::move(u.text);
+    }
+    if (source.diff_name.empty()) return "";
+    std::string diff_name = source.diff_name;
+    if (archive_file_recognised(source.diff_text)) {
+        Unpacked u = unpack(source.diff_name, source.diff_text, ImportFormat::kAuto, kDiffMembers);
+        if (!u.error.empty()) return u.error;
+        diff_name = source.diff_name + "/" + u.member;
+        source.diff_text = std::move(u.text);
+    }
+    NodediffResult applied = nodediff_apply(source.text, source.diff_text);
+    std::string().swap(source.diff_text);
+    if (!applied.error.empty())
+        return diff_name + ":" + std::to_string(applied.line) + ": " + applied.error;
+    // This week's list, which no file holds: named by what made it.
+    name += "+" + diff_name;
+    format = ImportFormat::kNodelist;
+    source.text = std::move(applied.list);
+    return "";
 }
 
 // What the plan is told of the files: by lstat, so that a link is seen as
@@ -61,7 +192,8 @@ const ImportFiles kRealFiles = {
 // moved by the import) through the editor's delete, under the import's
 // lock: each advertisement goes aside and the later ones move down a
 // number. From the last, so that the numbers of the others still hold.
-void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& result) {
+void prune_gone(const std::vector<size_t>& gone, Directory& dir, int keep_deleted,
+                ImportResult& result) {
     DirectoryStamp stamp = directory_stamp("init");
     for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
         const std::string name = cp437_to_utf8(record_name(dir.records[*it]));
@@ -69,6 +201,7 @@ void prune_gone(const std::vector<size_t>& gone, Directory& dir, ImportResult& r
         change.kind = ChangeKind::kDelete;
         change.index = static_cast<int>(*it);
         change.chosen = dir.records[*it];
+        change.keep_deleted = keep_deleted;
         const ChangeResult r = directory_change_held("init", dir, stamp, change);
         if (r.status == ChangeStatus::kDone) {
             result.changed = true;
@@ -95,6 +228,7 @@ ImportFormat import_detect(ImportFormat format, const std::string& path, const s
     if (ends_with(path, ".json")) return ImportFormat::kJson;
     if (ends_with(path, ".csv")) return ImportFormat::kCsv;
     if (ends_with(path, ".lst")) return ImportFormat::kSyncterm;
+    if (weekly_name(path, "nodelist") || nodelist_recognised(text)) return ImportFormat::kNodelist;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const std::string t = trimmed(line);
@@ -113,23 +247,54 @@ ImportFormat import_detect(ImportFormat format, const std::string& path, const s
 
 ImportResult import_boards(ImportSource source) {
     ImportResult result;
+    // What messages call the file: the archive's member, the difference
+    // file applied.
+    std::string name = source.name;
     auto error = [&](int line, const std::string& message) {
-        result.errors.push_back(source.name + ":" + std::to_string(line) + ": " + message);
+        result.errors.push_back(name + ":" + std::to_string(line) + ": " + message);
     };
+    auto note = [&](int line, const std::string& message) {
+        result.notes.push_back(name + ":" + std::to_string(line) + ": note: " + message);
+    };
+    auto stop = [&](std::string why) {
+        result.errors.push_back(std::move(why));
+        result.stopped = true;
+        return result;
+    };
+    // A row left out by --keep-going is named, as well as its line.
+    auto row_error = [&](const RowError& e) {
+        error(e.line, source.keep_going && !e.name.empty()
+                          ? "'" + e.name + "' left out: " + e.message
+                          : e.message);
+        result.row_faults = true;
+    };
+
+    ImportFormat format = source.format;
+    if (const std::string why = take_list(source, name, format); !why.empty()) return stop(why);
 
     // Spreadsheets often start UTF-8 files with a byte-order mark.
     if (source.text.compare(0, 3, "\xEF\xBB\xBF") == 0) source.text.erase(0, 3);
-    std::vector<RowError> faults;
+    std::vector<RowError> faults, read_notes;
     std::vector<BoardRow> rows;
-    switch (import_detect(source.format, source.name, source.text)) {
+    switch (import_detect(format, name, source.text)) {
         case ImportFormat::kJson: rows = json_read_boards(source.text, faults); break;
         case ImportFormat::kSyncterm: rows = import_read_syncterm(source.text, faults); break;
+        case ImportFormat::kNodelist: {
+            const NodelistCrc crc = nodelist_check_crc(source.text);
+            if (crc.status == NodelistCrc::kWrong && !source.keep_going)
+                error(1, crc.message);
+            else if (crc.status != NodelistCrc::kRight)
+                note(1, crc.message);
+            rows = nodelist_read_boards(source.text, faults, read_notes);
+            break;
+        }
         case ImportFormat::kAuto:
         case ImportFormat::kCsv: rows = import_read_csv(source.text, faults); break;
     }
     // The rows hold what is wanted of the text; a large file is not kept twice.
     std::string().swap(source.text);
-    for (const RowError& f : faults) error(f.line, f.message);
+    for (const RowError& f : faults) row_error(f);
+    for (const RowError& n : read_notes) note(n.line, n.message);
 
     // Other nodes may be using the directory: hold it from reading init to
     // the last file written, as the editor's changes do, after finishing a
@@ -138,8 +303,17 @@ ImportResult import_boards(ImportSource source) {
     const auto waiting = [] {
         std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
     };
-    const DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
-                                  waiting, !source.dry_run);
+    DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
+                            waiting, !source.dry_run);
+    // An import that changes nothing leaves the folder as it found it: a
+    // lock file it made goes again, under the lock still.
+    struct Unmake {
+        DirLock& lock;
+        const ImportResult& result;
+        ~Unmake() {
+            if (!result.changed) dir_lock_unmake(lock, "init");
+        }
+    } const unmake{lock, result};
     if (source.dry_run) {
         if (import_record_present("init") || access(kDeleteRecordName, F_OK) == 0) {
             result.errors.push_back(
@@ -182,11 +356,12 @@ ImportResult import_boards(ImportSource source) {
                                         source.folder, kRealFiles, rules);
     // With keep_going a row's fault leaves that row out; a directory that
     // would overflow still stops all.
-    const bool rows_only =
-        source.keep_going && dir.records.size() + plan.boards.size() <= kMaxRecords;
-    for (const RowError& e : plan.errors) error(e.line, e.message);
-    for (const RowError& n : plan.notes)
-        result.notes.push_back(source.name + ":" + std::to_string(n.line) + ": note: " + n.message);
+    const bool fits = dir.records.size() + plan.boards.size() <= kMaxRecords;
+    const bool rows_only = source.keep_going && fits;
+    for (const RowError& e : plan.errors) row_error(e);
+    for (const RowError& n : plan.notes) note(n.line, n.message);
+    // Leaving rows out would not make room.
+    if (!fits) result.row_faults = false;
     if (!result.errors.empty() && !rows_only) {
         result.stopped = true;
         return result;
@@ -227,6 +402,6 @@ ImportResult import_boards(ImportSource source) {
         result.rewritten = done.rewritten;
         for (const std::string& p : done.problems) result.problems.push_back(p);
     }
-    if (prune) prune_gone(plan.gone, dir, result);
+    if (prune) prune_gone(plan.gone, dir, site.keep_deleted, result);
     return result;
 }

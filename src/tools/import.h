@@ -1,21 +1,26 @@
-// Takes the boards of a JSON, CSV or SyncTERM (syncterm.lst) file into the
-// directory in the current folder: a board of the directory named again is
-// updated, any other is added with an advertisement. All or nothing: a
-// single fault in the file and nothing is written.
+// Takes the boards of a JSON, CSV or SyncTERM (syncterm.lst) file, or the
+// telnet systems of a FidoNet nodelist (with a week's difference file
+// applied first, if given), into the directory in the current folder: a
+// board of the directory named again (a nodelist's system: at its FidoNet
+// address again) is updated, any other is added with an advertisement.
+// The file may be an archive (a guide's zip, NODELIST.Znn): the list in
+// it is read from memory. All or nothing: a single fault in the file and
+// nothing is written.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class ImportFormat { kAuto, kJson, kCsv, kSyncterm };
+enum class ImportFormat { kAuto, kJson, kCsv, kSyncterm, kNodelist };
 
-/// The format called `name` ("json", "csv", "syncterm"; any case). False
-/// when unknown.
+/// The format called `name` ("json", "csv", "syncterm", "nodelist"; any
+/// case). False when unknown.
 bool import_format_from_name(const std::string& name, ImportFormat& format);
 
-/// The format of a file: `format` itself unless kAuto; else from the
-/// extension (.json, .csv, .lst); else from the text: a JSON array or
-/// object, a "[name]" section line as syncterm.lst starts, or CSV.
+/// The format of a file: `format` itself unless kAuto; else from the name
+/// (.json, .csv, .lst, NODELIST.nnn); else from the text: a nodelist's
+/// ";A ... : CRC" first line, a JSON array or object, a "[name]" section
+/// line as syncterm.lst starts, or CSV.
 ImportFormat import_detect(ImportFormat format, const std::string& path, const std::string& text);
 
 /// What is to be read: the file's name as the user gave it (for
@@ -26,8 +31,14 @@ struct ImportSource {
     std::string text;
     std::string folder;
     ImportFormat format = ImportFormat::kAuto;
+    /// A nodelist's difference file (NODEDIFF.nnn, or an archive of it) to
+    /// apply to the nodelist `text` before the import: its name as the
+    /// user gave it ("" for none), and its bytes. The list made is imported.
+    std::string diff_name = {};
+    std::string diff_text = {};
     /// Imports the good rows of a file with faults; the faults still go to
-    /// `errors`, each naming the row left out.
+    /// `errors`, each naming the board left out and its line. A nodelist's
+    /// wrong CRC is a note then.
     bool keep_going = false;
     /// Cuts a name too long for a record at a word boundary, with a note.
     bool shorten = false;
@@ -64,6 +75,9 @@ struct ImportResult {
     /// Nothing was taken for a fault of the file as a whole, of the
     /// directory, or of a write: `errors` says which.
     bool stopped = false;
+    /// Some of `errors` are faults of rows, which --keep-going would leave
+    /// out and import the others.
+    bool row_faults = false;
 };
 
 /// Takes the boards of `source` into the directory in the current folder:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,7 @@ std::string extra_field(const std::string& given) {
         {"city", "location"},
         {"phone", "phone"},
         {"phone number", "phone"},
+        {"telephone", "phone"},
         {"address", "address"},
         {"host", "address"},
         {"hostname", "address"},
@@ -43,6 +45,8 @@ std::string extra_field(const std::string& given) {
         {"url", "website"},
         {"comment", "comment"},
         {"description", "comment"},
+        {"fidonet", "fidonet"},
+        {"fidonet address", "fidonet"},
     };
     const auto it = kAliases.find(lower(trimmed(given)));
     return it == kAliases.end() ? "" : it->second;
@@ -58,17 +62,69 @@ std::set<std::string> folded(const std::vector<std::string>& labels) {
     return out;
 }
 
+// Whether `tag` is an option's label (any case), or a word of
+// dialboard.conf's [categories] for one; its masks ORed into `masks` if so.
+bool match_tag(const std::string& tag, const Categories& cats, const ImportRules& rules,
+               uint32_t masks[2]) {
+    if (categories_add(cats, tag, masks)) return true;
+    const auto word = rules.category_words.find(lower(trimmed(tag)));
+    return word != rules.category_words.end() && categories_add(cats, word->second, masks);
+}
+
+// No label spans more pieces between commas than this, nor more characters.
+constexpr size_t kTagPiecesMax = 8;
+constexpr size_t kTagMax = 80;
+
+// Files a board under the tags of `cell`: a label, or tags divided by
+// commas ("bbs, telnet, amiga"). The longest run of pieces that matches
+// as a whole is one tag, so a label that holds a comma ("Family
+// friendly, kids welcome") is still found. The tags that match nothing go
+// to `unmatched`.
+void match_tags(const std::string& cell, const Categories& cats, const ImportRules& rules,
+                uint32_t masks[2], std::vector<std::string>& unmatched) {
+    std::vector<size_t> starts = {0};  // where each piece starts; a comma before each but the first
+    for (size_t comma = cell.find(','); comma != std::string::npos;
+         comma = cell.find(',', comma + 1))
+        starts.push_back(comma + 1);
+    const size_t pieces = starts.size();
+    const auto piece_end = [&](size_t j) {
+        return j + 1 < pieces ? starts[j + 1] - 1 : cell.size();
+    };
+    for (size_t i = 0; i < pieces;) {
+        size_t matched_to = 0;  // one past the last piece of the run that matched
+        for (size_t j = std::min(pieces, i + kTagPiecesMax); j > i; j--) {
+            const std::string run = trimmed(cell.substr(starts[i], piece_end(j - 1) - starts[i]));
+            if (run.size() > kTagMax || run.empty()) continue;
+            if (match_tag(run, cats, rules, masks)) {
+                matched_to = j;
+                break;
+            }
+        }
+        if (matched_to > 0) {
+            i = matched_to;
+            continue;
+        }
+        const std::string piece = trimmed(cell.substr(starts[i], piece_end(i) - starts[i]));
+        if (!piece.empty()) unmatched.push_back(piece);
+        i++;
+    }
+}
+
 // The record for `row`, or the reason it cannot be one; what was done
-// to make it fit goes to `notes`.
+// to make it fit goes to `notes`, the tags that match no option to
+// `unmatched`.
 std::string make_record(const BoardRow& row, const Categories& cats, const ImportRules& rules,
-                        BbsRecord& record, std::vector<std::string>& notes) {
+                        BbsRecord& record, std::vector<std::string>& notes,
+                        std::vector<std::string>& unmatched) {
+    // Blanks around a name are no part of it, in any format.
+    const std::string given = trimmed(row.name);
     std::string name, bad;
-    if (trimmed(row.name).empty()) return "a board without a name";
-    if (!utf8_to_cp437(row.name, name, bad)) {
+    if (given.empty()) return "a board without a name";
+    if (!utf8_to_cp437(given, name, bad)) {
         if (bad == "invalid UTF-8") return "the name is not valid UTF-8";
         return "the name holds '" + bad + "', which the PC's character set (CP437) has not";
     }
-    for (unsigned char c : row.name) {
+    for (unsigned char c : given) {
         // The PC's glyphs for these codes come as their Unicode forms
         // (☺, ♥ ...); a raw control code here is a stray tab or line end.
         if (c < 32 || c == 127) {
@@ -84,22 +140,19 @@ std::string make_record(const BoardRow& row, const Categories& cats, const Impor
         name = cut;
     }
     if (name.size() > kNameMax)
-        return "the name is " + std::to_string(name.size()) + " characters long; at most " +
-               std::to_string(kNameMax) + " fit";
+        return "the name '" + given + "' is " + std::to_string(name.size()) +
+               " characters long; at most " + std::to_string(kNameMax) +
+               " fit (--shorten cuts such names at a word boundary, --keep-going imports the "
+               "other boards)";
     record_set_name(record, name);
 
     uint32_t from_labels[2] = {0, 0};
     const bool need_labels = !row.page0_mask || !row.page1_mask;
-    for (const std::string& label : row.categories) {
-        if (categories_add(cats, label, from_labels)) continue;
-        const auto word = rules.category_words.find(lower(trimmed(label)));
-        if (word != rules.category_words.end() && categories_add(cats, word->second, from_labels))
-            continue;
-        if (need_labels)
-            notes.push_back("category '" + label +
-                            "' matches no option of select.0 or select.1 nor a word of "
-                            "dialboard.conf's [categories]; left out");
-    }
+    std::vector<std::string> missed;
+    for (const std::string& label : row.categories)
+        match_tags(label, cats, rules, from_labels, missed);
+    for (const std::string& tag : row.tags) match_tags(tag, cats, rules, from_labels, missed);
+    if (need_labels) unmatched = std::move(missed);
     // Both masks given as well as labels: they must tell the same story,
     // or an edit of one column in a spreadsheet would be lost in silence.
     const bool pages_read = cats.pages[0].opened && cats.pages[1].opened;
@@ -119,7 +172,7 @@ std::string make_record(const BoardRow& row, const Categories& cats, const Impor
 // error, so that its board is never taken for gone; "" when it has none.
 std::string row_key(const BoardRow& row, const ImportRules& rules) {
     std::string name, bad;
-    if (!utf8_to_cp437(row.name, name, bad)) return "";
+    if (!utf8_to_cp437(trimmed(row.name), name, bad)) return "";
     if (rules.shorten && name.size() > kNameMax) name = import_shorten(name, kNameMax);
     return import_name_key(name);
 }
@@ -137,6 +190,11 @@ bool any_value(const std::map<std::string, std::string>& fields) {
     return false;
 }
 
+// A FidoNet address as two are compared: blanks around it dropped, any case.
+std::string fidonet_key(const std::string& address) {
+    return lower(trimmed(address));
+}
+
 struct UpdateAndNote {
     PlannedUpdate update;
     std::string note;
@@ -145,11 +203,14 @@ struct UpdateAndNote {
 // What a row (made into `p`) changes of board `index`, `was` now. The
 // board keeps its name as the directory spells it, and its categories
 // unless the row files it under some. Its advertisement is made again only
-// when Dialboard made it and the row gives other contact data, or when it
-// has none and the row gives something to show; a row without contact data
-// says nothing about them.
+// when Dialboard made it and the row gives other data for the fields it
+// shows, or when it has none and the row gives something to show. A field
+// the row gives (a column or key of the file's, empty or not) is the
+// file's word on it; one it does not give stays as the advertisement has
+// it, so that a guide's syncterm.lst after its CSV loses nothing the CSV
+// told.
 UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, const BbsRecord& was,
-                          const ImportFiles& files) {
+                          const Existing& now) {
     UpdateAndNote out;
     PlannedUpdate& u = out.update;
     u.line = row.line;
@@ -163,19 +224,21 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
     if (row.group_mask) u.record.attributes.group_mask = *row.group_mask;
     u.record_changed = !same_bytes(u.record, was);
 
-    const Existing now = files.existing(index);
-    const std::map<std::string, std::string> contact = advertisement_contact(p.fields);
-    const bool other_contact = !contact.empty() && contact != now.contact;
-    if (now.kind == Existing::kOurs && other_contact) {
-        u.write_ad = u.replace = true;
+    if (now.kind == Existing::kOurs) {
+        std::map<std::string, std::string> merged = now.contact;
+        for (const auto& [field, value] : p.fields) merged[field] = value;
+        if (advertisement_contact(merged) != now.contact) {
+            u.write_ad = u.replace = true;
+            u.fields = std::move(merged);
+        }
     } else if (now.kind == Existing::kNone && any_value(p.fields)) {
         u.write_ad = true;
-    } else if (now.kind == Existing::kHandMade && other_contact) {
+        u.fields = std::move(p.fields);
+    } else if (now.kind == Existing::kHandMade && !advertisement_contact(p.fields).empty()) {
         out.note = board_advertisement_name(index) +
                    " was not made by Dialboard and is kept as it is, though the file gives "
                    "other contact data for the board";
     }
-    if (u.write_ad) u.fields = std::move(p.fields);
     return out;
 }
 
@@ -205,6 +268,12 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
     ImportPlan plan;
     const size_t first = have.size();
     plan.first = first;
+    // What each board's advertisement is, asked once.
+    std::vector<std::optional<Existing>> known(have.size());
+    const auto existing = [&](size_t i) -> const Existing& {
+        if (!known[i]) known[i] = files.existing(i);
+        return *known[i];
+    };
     // The directory's boards by name: of two with one name, the first is
     // the one a row updates.
     std::unordered_map<std::string, size_t> by_name;
@@ -212,26 +281,71 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
     for (size_t i = 0; i < have.size(); i++)
         if (!by_name.emplace(import_name_key(record_name(have[i])), i).second)
             twice.insert(import_name_key(record_name(have[i])));
-    std::unordered_map<std::string, int> taken_by;  // a good row's name -> its line
+    // Every row's FidoNet address, good row or not. A file that gives any
+    // (a nodelist) matches boards by the address their advertisement
+    // carries before their name: a nodelist names many systems alike.
+    std::vector<std::string> addresses;
+    std::unordered_set<std::string> addresses_in_file;
+    for (const BoardRow& row : rows) {
+        std::string address;
+        for (const auto& [k, value] : row.extra)
+            if (extra_field(k) == "fidonet") address = fidonet_key(value);
+        if (!address.empty()) addresses_in_file.insert(address);
+        addresses.push_back(std::move(address));
+    }
+    const bool by_address = !addresses_in_file.empty();
+    std::unordered_map<std::string, size_t> by_fidonet;
+    const auto address_of = [&](size_t i) {
+        const auto it = existing(i).contact.find("fidonet");
+        return it == existing(i).contact.end() ? std::string() : fidonet_key(it->second);
+    };
+    if (by_address)
+        for (size_t i = 0; i < have.size(); i++)
+            if (const std::string a = address_of(i); !a.empty()) by_fidonet.emplace(a, i);
+
+    std::unordered_map<std::string, int> taken_by;  // a good row's name or address -> its line
     std::unordered_set<std::string> in_file;        // every row's name, good or not
     std::vector<char> matched(have.size(), 0);
+    // The tags that match no option, each with the boards that have it.
+    struct Missed {
+        std::string tag;
+        int boards = 0;
+        int line = 0;
+    };
+    std::vector<Missed> missed;
+    std::unordered_map<std::string, size_t> missed_at;
     int missing_ads = 0;  // named in the file but not found beside it
     int missing_line = 0;
-    for (BoardRow& row : rows) {
+    for (size_t r = 0; r < rows.size(); r++) {
+        BoardRow& row = rows[r];
+        const std::string& address = addresses[r];
         PlannedBoard p;
         p.line = row.line;
-        std::vector<std::string> notes;
-        const std::string fault = make_record(row, cats, rules, p.record, notes);
+        std::vector<std::string> notes, unmatched;
+        const std::string fault = make_record(row, cats, rules, p.record, notes, unmatched);
         for (std::string& n : notes) plan.notes.push_back({row.line, std::move(n)});
+        std::unordered_set<std::string> tagged;  // a board counts once per tag
+        for (const std::string& tag : unmatched) {
+            if (!tagged.insert(lower(tag)).second) continue;
+            const auto [at, fresh] = missed_at.emplace(lower(tag), missed.size());
+            if (fresh) missed.push_back({tag, 0, row.line});
+            missed[at->second].boards++;
+        }
         const std::string key = row_key(row, rules);
         if (!key.empty()) in_file.insert(key);
+        const std::string name = trimmed(row.name);
         if (!fault.empty()) {
-            plan.errors.push_back({row.line, fault});
+            plan.errors.push_back({row.line, fault, name});
             continue;
         }
-        if (const auto [at, fresh] = taken_by.emplace(key, row.line); !fresh) {
-            plan.errors.push_back({row.line, "the name is on line " + std::to_string(at->second) +
-                                                 " already; a board is given once"});
+        const std::string identity = address.empty() ? key : "fidonet " + address;
+        if (const auto [at, fresh] = taken_by.emplace(identity, row.line); !fresh) {
+            plan.errors.push_back(
+                {row.line,
+                 (address.empty() ? "the name" : "the FidoNet address " + address) +
+                     " is on line " + std::to_string(at->second) +
+                     " already; a board is given once",
+                 name});
             continue;
         }
         // Each source names the fields its own way; keep those an
@@ -240,13 +354,24 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
             if (const std::string field = extra_field(k); !field.empty())
                 p.fields[field] = std::move(value);
 
-        if (const auto same = by_name.find(key); same != by_name.end()) {
-            matched[same->second] = 1;
+        // The board of the directory this row is: by its FidoNet address,
+        // else by its name (for a row with an address, only a board
+        // without one of its own).
+        std::optional<size_t> same;
+        if (const auto a = by_fidonet.find(address);
+            !address.empty() && a != by_fidonet.end() && !matched[a->second])
+            same = a->second;
+        if (const auto n = by_name.find(key); !same && n != by_name.end() && !matched[n->second] &&
+                                              (address.empty() || address_of(n->second).empty())) {
+            same = n->second;
             if (twice.count(key))
                 plan.notes.push_back(
                     {row.line, "more than one board of the directory has this name; board " +
-                                   std::to_string(same->second) + " is the one updated"});
-            UpdateAndNote u = plan_update(row, p, same->second, have[same->second], files);
+                                   std::to_string(n->second) + " is the one updated"});
+        }
+        if (same) {
+            matched[*same] = 1;
+            UpdateAndNote u = plan_update(row, p, *same, have[*same], existing(*same));
             if (!u.note.empty()) plan.notes.push_back({row.line, std::move(u.note)});
             if (u.update.record_changed || u.update.write_ad)
                 plan.updates.push_back(std::move(u.update));
@@ -258,8 +383,10 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
 
         const std::string target = board_advertisement_name(first + plan.boards.size());
         if (files.taken(target)) {
-            plan.errors.push_back({row.line, target + " is there already and would become this "
-                                                      "board's advertisement; move it away first"});
+            plan.errors.push_back({row.line,
+                                   target + " is there already and would become this "
+                                            "board's advertisement; move it away first",
+                                   name});
             continue;
         }
         if (!row.advertisement.empty()) {
@@ -272,8 +399,9 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
                 p.copy_from = folder + "/" + row.advertisement;
                 p.fields.clear();
             } else if (look.kind == AdLook::kRefused) {
-                plan.errors.push_back({row.line, "advertisement '" + row.advertisement +
-                                                     "' is refused: " + look.why});
+                plan.errors.push_back(
+                    {row.line, "advertisement '" + row.advertisement + "' is refused: " + look.why,
+                     name});
                 continue;
             } else if (missing_ads++ == 0) {
                 missing_line = row.line;
@@ -288,14 +416,24 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
                                (missing_ads == 1 ? " advertisement named in the file is"
                                                  : " advertisements named in the file are") +
                                " not beside it; one is made for each from the board's fields"});
+    // Each tag that matches nothing once, however many boards have it.
+    for (const Missed& m : missed)
+        plan.notes.push_back(
+            {m.line, std::to_string(m.boards) + (m.boards == 1 ? " board is" : " boards are") +
+                         " tagged '" + m.tag +
+                         "', which matches no category; map it in dialboard.conf's [categories]"});
     if (first + plan.boards.size() > static_cast<size_t>(kMaxRecords))
         plan.errors.push_back(
             {1, "the directory would hold more than " + std::to_string(kMaxRecords) + " boards"});
     // A board Dialboard made an advertisement for came from an import (or
-    // the editor's W); one the file no longer names has gone from the list.
-    for (size_t i = 0; i < have.size(); i++)
-        if (!matched[i] && !in_file.count(import_name_key(record_name(have[i]))) &&
-            files.existing(i).kind == Existing::kOurs)
-            plan.gone.push_back(i);
+    // the editor's W); one the file no longer names has gone from the list:
+    // by its FidoNet address when it has one and the file gives addresses.
+    for (size_t i = 0; i < have.size(); i++) {
+        if (matched[i]) continue;
+        const std::string a = by_address ? address_of(i) : "";
+        const bool named = a.empty() ? in_file.count(import_name_key(record_name(have[i]))) > 0
+                                     : addresses_in_file.count(a) > 0;
+        if (!named && existing(i).kind == Existing::kOurs) plan.gone.push_back(i);
+    }
     return plan;
 }

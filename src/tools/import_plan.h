@@ -3,9 +3,12 @@
 // the advertisements and init.
 //
 // A row whose name is a board's of the directory (ignoring case and
-// surrounding blanks) is that board again: it is updated, never added. Its
-// advertisement is made again when Dialboard made it and the row's contact
-// data differ from those it carries; one made by hand is never touched.
+// surrounding blanks) is that board again: it is updated, never added. A
+// row with a FidoNet address (a nodelist's) is first the board whose
+// advertisement carries that address, and by name only a board without
+// one. Its advertisement is made again when Dialboard made it and the
+// row's contact data differ from those it carries; one made by hand is
+// never touched.
 #pragma once
 
 #include <functional>
@@ -85,10 +88,13 @@ struct ImportRules {
 
 /// Plans taking `rows` (read from a file in `folder`) into the directory
 /// whose boards are `have`: a row of a board there updates it, others are
-/// added after them. `cats` gives category labels; a category that no
-/// option has, by label (any case) or by `rules`' words, is a note: the
-/// board is filed under the others. A name given twice in the file is a
-/// fault of its second row.
+/// added after them; names are taken without the blanks around them.
+/// `cats` gives category labels; the categories and tags of a row are
+/// split at commas too (a run of pieces that is a label as a whole is one),
+/// and each tag that no option has, by label (any case) or by `rules'`
+/// words, is one note for the whole file, counting its boards: they are
+/// filed under their other tags. A name (or FidoNet address) given twice
+/// in the file is a fault of its second row. Faults name their board.
 ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>& have,
                        const Categories& cats, const std::string& folder, const ImportFiles& files,
                        const ImportRules& rules = {});

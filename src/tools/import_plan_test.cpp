@@ -95,8 +95,14 @@ TEST(ImportPlan, ARowOfABoardThereUpdatesItOrLeavesItAsItIs) {
          false,
          {4, 8, 0}},
         {"no categories keep the board's", row(2, "Absinthe BBS", same, {{0, 0, 0}}), kUnchanged},
-        {"a row without contact data says nothing of them",
-         row(2, "Absinthe BBS", {{"sysop", "X"}}), kUnchanged},
+        {"a row without fields a card shows says nothing of them",
+         row(2, "Absinthe BBS", {{"password", "X"}}), kUnchanged},
+        {"a row's own fields join the card's",
+         row(2, "Absinthe BBS", {{"sysop", "Ann"}, {"Address", "absinthe.example.org"}}),
+         kUpdated,
+         true,
+         true,
+         {1, 0, 0}},
         {"a hand-made advertisement is kept, and said so",
          row(2, "hand made", {{"address", "new.example.org"}}),
          kUnchanged,
@@ -134,6 +140,10 @@ TEST(ImportPlan, ARowOfABoardThereUpdatesItOrLeavesItAsItIs) {
         EXPECT_EQ(u.write_ad, c.write_ad);
         EXPECT_EQ(u.replace, c.replace);
         EXPECT_EQ(u.record.attributes, c.masks);
+        if (c.write_ad && c.replace) {
+            for (const auto& [field, value] : kHave[u.index].contact)
+                EXPECT_EQ(u.fields.count(field), 1u) << field << " lost";
+        }
         // The board keeps its name as the directory spells it.
         EXPECT_EQ(record_name(u.record), record_name(have[u.index]));
     }

@@ -9,7 +9,8 @@
 #include "tools/board_row.h"
 
 /// CSV with a header row naming the columns ("name" among them), as the
-/// export writes it or a spreadsheet saves it. Columns other than the
+/// export writes it or a spreadsheet saves it. A "tags" column (a guide's)
+/// goes to `tags`, split at ';' as categories are; columns other than the
 /// board's own go to `extra` under their lower-case names.
 std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowError>& errors);
 
@@ -20,4 +21,5 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
 std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<RowError>& errors);
 
 /// Category labels of one cell, split at ';', trimmed, blanks left out.
+/// (Commas are the plan's to split, as a label may hold one.)
 std::vector<std::string> import_split_labels(const std::string& cell);

@@ -1,7 +1,9 @@
 // SyncTERM's dialing directory, read with inih. The parser is fed line by
 // line so that rows and faults keep the file's line numbers, and after each
 // section line it is handed a marker key of our own: inih reports only
-// keys, and a board whose section has none must not vanish.
+// keys, and a board whose section has none must not vanish. A board's name
+// is taken from the line itself, from the first '[' to the last ']', as
+// SyncTERM writes "[Wrong Number ][ BBS]"; inih would stop at the first.
 #include <ini.h>
 
 #include <climits>
@@ -29,21 +31,22 @@ struct Parse {
     std::vector<int> lines = {};  ///< per line inih counts: the file's line
     std::vector<char> section_opening = {};  ///< per line inih counts: it started with '['
     std::vector<BoardRow> rows = {};
-    std::string section_text = {};  ///< the last section's name, as the file has it
+    std::string section_text = {};  ///< what follows the last section line's '['
+    int too_many_line = 0;          ///< where the first board past kImportBoardsMax starts, 0 none
 };
 
-// inih keeps a section's name in a buffer of its own of this size; a name
-// that fills it was cut, and is taken from the line instead, by inih's rule:
-// from the '[' to the first ']'.
-constexpr size_t kInihSectionMax = 50 - 1;
 // Enough of a long name to say how long it is; no name that long fits.
 constexpr size_t kSectionTextMax = 4096;
 
 // Older files were written in the PC's own character set.
 std::string as_utf8(const char* s) {
-    std::string text = s, ignored, bad;
-    if (!utf8_to_cp437(text, ignored, bad) && bad == "invalid UTF-8") return cp437_to_utf8(text);
-    return text;
+    return utf8_or_cp437(s);
+}
+
+// The name in a section line's text after its '[': up to the last ']'.
+std::string section_name(const std::string& after_bracket) {
+    const size_t close = after_bracket.rfind(']');
+    return after_bracket.substr(0, close);
 }
 
 char* read_piece(char* str, int num, void* stream) {
@@ -81,12 +84,11 @@ char* read_piece(char* str, int num, void* stream) {
         p->section_text.clear();
         if (p->section_opening.back()) rest.remove_prefix(first + 1);
     }
-    if (p->section_opening.back() && !p->section_line) {
-        const size_t close = rest.find(']');
+    if (p->section_opening.back()) {
         const size_t room_left =
             kSectionTextMax - std::min(kSectionTextMax, p->section_text.size());
-        p->section_text.append(rest.substr(0, std::min(close, room_left)));
-        p->section_line = close != std::string_view::npos;
+        p->section_text.append(rest.substr(0, room_left));
+        p->section_line = p->section_line || rest.find(']') != std::string_view::npos;
     }
     p->at = end;
     p->at_line_start = piece.back() == '\n';
@@ -94,18 +96,23 @@ char* read_piece(char* str, int num, void* stream) {
     return str;
 }
 
-int on_value(void* user, const char* section, const char* name, const char* value) {
+int on_value(void* user, const char* /*section*/, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
     // A key of the file's own may spell the marker too.
     if (p->marker_line && std::strcmp(name, kSectionMarker) == 0) {
+        // Past the boards a directory holds, sections are only counted.
+        if (p->rows.size() >= kImportBoardsMax) {
+            if (p->too_many_line == 0) p->too_many_line = p->line;
+            return 1;
+        }
         BoardRow row;
         row.line = p->line;
-        row.name =
-            as_utf8(std::strlen(section) < kInihSectionMax ? section : p->section_text.c_str());
+        row.name = as_utf8(section_name(p->section_text).c_str());
         p->rows.push_back(std::move(row));
         return 1;
     }
     if (p->rows.empty()) return 1;  // settings before the first board belong to no board
+    if (p->too_many_line != 0) return 1;
     const std::string key = lower(name);
     const std::string field = key == "address"          ? "address"
                               : key == "port"           ? "port"
@@ -148,9 +155,38 @@ struct ParserSettings {
     ParserSettings& operator=(const ParserSettings&) = delete;
 };
 
+// The text with each line longer than kImportFieldMax put by a short one
+// that stands in for it (a section of no name, or a comment), so that the
+// parser never holds it; their numbers go to `long_lines`. Empty, with no
+// line named, when there is none: the text is read as it is.
+std::string without_long_lines(const std::string& text, std::vector<int>& long_lines) {
+    std::string out;
+    int line = 1;
+    size_t copied = 0;  // text[0..copied) is in `out`
+    for (size_t at = 0; at < text.size(); line++) {
+        const size_t nl = text.find('\n', at);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
+        if (end - at > kImportFieldMax) {
+            if (long_lines.empty()) out.reserve(text.size() - (end - at));
+            out.append(text, copied, at - copied);
+            const size_t first = text.find_first_not_of(" \t\v\f\r", at);
+            out += first < end && text[first] == '[' ? "[\x01]" : ";";
+            copied = end;
+            long_lines.push_back(line);
+        }
+        at = end + 1;
+    }
+    if (!long_lines.empty()) out.append(text, copied, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
-std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<RowError>& errors) {
+std::vector<BoardRow> import_read_syncterm(const std::string& text_read,
+                                           std::vector<RowError>& errors) {
+    std::vector<int> long_lines;
+    const std::string cut = without_long_lines(text_read, long_lines);
+    const std::string& text = long_lines.empty() ? text_read : cut;
     Parse p{text};
     int status = 0;
     {
@@ -167,5 +203,22 @@ std::vector<BoardRow> import_read_syncterm(const std::string& text, std::vector<
         errors.push_back({line, section ? "a section line must end with ']'"
                                         : "expected 'Key=Value' or '[Board name]'"});
     }
-    return std::move(p.rows);
+    if (p.too_many_line != 0) errors.push_back({p.too_many_line, board_too_many()});
+    if (long_lines.empty()) return std::move(p.rows);
+    // A long line's board is left out: the last one that starts at or
+    // before it.
+    std::vector<BoardRow> rows;
+    size_t next_long = 0;
+    for (size_t i = 0; i < p.rows.size(); i++) {
+        const int ends = i + 1 < p.rows.size() ? p.rows[i + 1].line : INT_MAX;
+        bool whole = true;
+        for (; next_long < long_lines.size() && long_lines[next_long] < ends; next_long++) {
+            errors.push_back({long_lines[next_long], board_too_long("a line")});
+            whole = whole && long_lines[next_long] < p.rows[i].line;
+        }
+        if (whole) rows.push_back(std::move(p.rows[i]));
+    }
+    for (; next_long < long_lines.size(); next_long++)
+        errors.push_back({long_lines[next_long], board_too_long("a line")});
+    return rows;
 }

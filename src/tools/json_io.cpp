@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "base/strings.h"
+#include "tools/import_read.h"
 
 using nlohmann::ordered_json;
 
@@ -16,32 +18,55 @@ int line_at(const std::string& text, size_t byte) {
            static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
 }
 
-// The lines where the array's elements start, in order. The library keeps
-// no positions, so the text is walked once for them: strings skipped,
-// nesting counted.
-std::vector<int> element_lines(const std::string& text) {
+// A string longer than kImportFieldMax: where its contents lie, and the
+// element of the array it is in (SIZE_MAX for none).
+struct LongString {
+    size_t from = 0, to = 0;
+    size_t element = SIZE_MAX;
+};
+
+// The lines where the array's elements start, in order (and their bytes in
+// `starts`), and the strings too long to take. The library keeps no positions, so the text is
+// walked once for them: strings skipped, nesting counted.
+std::vector<int> element_lines(const std::string& text, std::vector<LongString>& long_strings,
+                               std::vector<size_t>& starts) {
     std::vector<int> lines;
     int depth = 0;
     int line = 1;
     bool in_string = false;
     bool expect_element = false;
+    size_t string_from = 0;
+    auto string_ends = [&](size_t at) {
+        if (at - string_from > kImportFieldMax)
+            long_strings.push_back(
+                {string_from, at, depth >= 1 && !lines.empty() ? lines.size() - 1 : SIZE_MAX});
+    };
     for (size_t i = 0; i < text.size(); i++) {
         const char c = text[i];
         if (c == '\n') line++;
         if (in_string) {
-            if (c == '\\')
+            if (c == '\\') {
                 i++;
-            else if (c == '"')
+            } else if (c == '"') {
                 in_string = false;
+                string_ends(i);
+            }
             continue;
         }
         if (depth == 1 && expect_element && !std::isspace(static_cast<unsigned char>(c)) &&
             c != ']') {
-            lines.push_back(line);
+            // One past the boards an import takes says there are more.
+            if (lines.size() <= kImportBoardsMax) {
+                lines.push_back(line);
+                starts.push_back(i);
+            }
             expect_element = false;
         }
         switch (c) {
-            case '"': in_string = true; break;
+            case '"':
+                in_string = true;
+                string_from = i + 1;
+                break;
             case '[':
             case '{':
                 if (++depth == 1) expect_element = true;
@@ -54,7 +79,27 @@ std::vector<int> element_lines(const std::string& text) {
             default: break;
         }
     }
+    if (in_string) string_ends(text.size());  // never closed: a parse error, still not held
     return lines;
+}
+
+// The text to parse: without the contents of the long strings, which the
+// parser would otherwise hold whole, twice over; and when `end` is an
+// element's start, the array closed before it.
+std::string text_to_parse(const std::string& text, const std::vector<LongString>& longs,
+                          size_t end) {
+    std::string out;
+    size_t copied = 0;
+    for (const LongString& l : longs) {
+        if (l.from >= end) break;
+        out.append(text, copied, l.from - copied);
+        copied = l.to;
+    }
+    if (end == SIZE_MAX) return out.append(text, copied, std::string::npos);
+    out.append(text, copied, end - std::min(end, copied));
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+    if (!out.empty() && out.back() == ',') out.pop_back();
+    return out + "]";
 }
 
 std::optional<uint32_t> read_mask(const ordered_json& v, const std::string& key, bool& ok,
@@ -89,6 +134,18 @@ std::string read_board(ordered_json& obj, BoardRow& row) {
             for (const auto& label : v) {
                 if (!label.is_string()) return "categories must be an array of labels";
                 row.categories.push_back(label.get<std::string>());
+            }
+        } else if (key == "tags") {
+            // An array of tags, or a string of them as a CSV cell has them.
+            if (v.is_string()) {
+                row.tags = import_split_labels(v.get<std::string>());
+            } else if (v.is_array()) {
+                for (const auto& tag : v) {
+                    if (!tag.is_string()) return "tags must be an array of strings or a string";
+                    row.tags.push_back(tag.get<std::string>());
+                }
+            } else if (!v.is_null()) {
+                return "tags must be an array of strings or a string";
             }
         } else if (key == "page0_mask") {
             row.page0_mask = read_mask(v, key, ok, why);
@@ -131,8 +188,19 @@ std::string json_write_boards(const std::vector<BoardRow>& rows) {
     return all.dump(2) + "\n";
 }
 
-std::vector<BoardRow> json_read_boards(const std::string& text, std::vector<RowError>& errors) {
+std::vector<BoardRow> json_read_boards(const std::string& text_read,
+                                       std::vector<RowError>& errors) {
     std::vector<BoardRow> rows;
+    std::vector<LongString> longs;
+    std::vector<size_t> starts;
+    const std::vector<int> lines = element_lines(text_read, longs, starts);
+    // Past the boards a directory holds, the array is not parsed at all.
+    const bool too_many = lines.size() > kImportBoardsMax;
+    const bool whole = longs.empty() && !too_many;
+    const std::string cut =
+        whole ? std::string()
+              : text_to_parse(text_read, longs, too_many ? starts[kImportBoardsMax] : SIZE_MAX);
+    const std::string& text = whole ? text_read : cut;
     ordered_json doc;
     try {
         doc = ordered_json::parse(text);
@@ -152,16 +220,29 @@ std::vector<BoardRow> json_read_boards(const std::string& text, std::vector<RowE
         errors.push_back({1, "expected a JSON array of boards"});
         return rows;
     }
-    const std::vector<int> lines = element_lines(text);
+    size_t next_long = 0;
     for (size_t i = 0; i < doc.size(); i++) {
         BoardRow row;
         row.line = i < lines.size() ? lines[i] : 1;
+        bool whole = true;
+        for (; next_long < longs.size() && longs[next_long].element <= i; next_long++)
+            whole = whole && longs[next_long].element != i;
+        if (!whole) {
+            errors.push_back({row.line, board_too_long("a text")});
+            continue;
+        }
+        // The board's name, for the message of a fault that leaves it out.
+        std::string name;
+        if (doc[i].is_object())
+            for (const auto& [key, v] : doc[i].items())
+                if (lower(key) == "name" && v.is_string()) name = trimmed(v.get<std::string>());
         const std::string fault = read_board(doc[i], row);
         if (!fault.empty()) {
-            errors.push_back({row.line, fault});
+            errors.push_back({row.line, fault, name});
             continue;
         }
         rows.push_back(std::move(row));
     }
+    if (too_many) errors.push_back({lines[kImportBoardsMax], board_too_many()});
     return rows;
 }
