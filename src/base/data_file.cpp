@@ -38,8 +38,14 @@ int data_file_open_append(const char* path, mode_t mode) {
         return -1;
     }
     struct stat st {};
+    struct stat null {};
+    const bool known = fstat(fd, &st) == 0;
+    // The null device is the usual way to throw messages away (inetd's
+    // --errors); it never blocks, so it is as good as a file here.
+    const bool is_null = known && S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 &&
+                         S_ISCHR(null.st_mode) && null.st_rdev == st.st_rdev;
     const bool usable =
-        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd)));
+        known && (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && (isatty(fd) || is_null)));
     // Writes wait as usual from here: a line must not be lost to EAGAIN.
     if (!usable || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);

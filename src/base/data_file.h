@@ -33,7 +33,7 @@ int data_file_open_at(int dfd, const char* name, bool follow = true);
 /// Opens `path` for appending, made with `mode` when missing, as the
 /// program's own logs are (--log, --errors): without blocking, so that a
 /// FIFO there never holds the start, and kept only when it is a regular
-/// file or a terminal. Writes to the descriptor then block as usual; it is
+/// file, a terminal or the null device. Writes to the descriptor then block as usual; it is
 /// closed on exec. Returns it, or -1 with errno set: ENODEV for anything
 /// else at the name (a FIFO, a device, a socket), or what open(2) said.
 /// Safe in a signal handler.

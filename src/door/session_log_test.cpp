@@ -106,6 +106,8 @@ TEST(SessionLog, RefusesTheDirectorysOwnFilesAndUnwritablePlaces) {
     EXPECT_EQ(session_log_check("fifo"), "fifo: not a regular file or a terminal");
     close(reader);
     EXPECT_EQ(session_log_check("/dev/full"), "/dev/full: not a regular file or a terminal");
+    // The null device throws lines away without ever blocking: it is kept.
+    EXPECT_EQ(session_log_check("/dev/null"), "");
 }
 
 }  // namespace
