@@ -12,10 +12,16 @@ done
 
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/dir"
 
-# A display number of Xvfb's own choosing, written to a file when it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
+# A display number of Xvfb's own choosing, written to a file when it is
+# ready. No reset when the last client leaves: a busy server still
+# resetting after one xterm turns the next away ("Can't open display").
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" \
+  2>"$E2E_WORK/xvfb.err" &
 XVFB=$!
-trap 'status=$?; kill "$XVFB" 2>/dev/null; (exit $status); e2e_cleanup' EXIT
+# Without errexit: a failed kill (Xvfb gone) or the status put back for
+# e2e_cleanup would end the trap before it, leaving the scratch folder and
+# turning a skip into a failure.
+trap 'status=$?; set +e; kill "$XVFB" 2>/dev/null; (exit $status); e2e_cleanup' EXIT
 display_ready() { [ -s "$E2E_WORK/display" ] || ! pid_running "$XVFB"; }
 wait_until "Xvfb to start" 20 -- display_ready
 if ! pid_running "$XVFB" || [ ! -s "$E2E_WORK/display" ]; then
