@@ -28,7 +28,7 @@
 #include "directory/advertisement.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/change.h"
 #include "tools/import.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <set>
 
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/change.h"
+#include "directory/journal.h"
 #include "support.h"
 
 namespace {
@@ -75,13 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<std::string, std::string> after = folder_files();
     if (!places.problem.empty()) {
         FUZZ_CHECK(said == places.problem, "the completion says otherwise: " + said);
-        FUZZ_CHECK(delete_record_refused(said), "a refusal not told as one");
+        FUZZ_CHECK(journal_delete_refused(said), "a refusal not told as one");
         FUZZ_CHECK(places.problem.find('\n') == std::string::npos, "more than one line");
         FUZZ_CHECK(read_file(kDeleteRecordName) == record, "a refused record was changed");
         FUZZ_CHECK(after == before, "a refused record moved files");
         return 0;
     }
-    FUZZ_CHECK(!delete_record_refused(said), "a record read whole was refused: " + said);
+    FUZZ_CHECK(!journal_delete_refused(said), "a record read whole was refused: " + said);
     FUZZ_CHECK(read_file(kDeleteRecordName) == "<missing>", "a whole record was left");
     // Renames only: the same contents under whatever names.
     std::multiset<std::string> was, is;

@@ -17,6 +17,7 @@ std::string fixture_name(int i) {
 
 void fresh_program() {
     g_directory = DirectoryState{};
+    store_reset();
     g_list = ListState{};
     g_site = SiteTexts{};
     g_session_log = SessionLog{};

@@ -12,6 +12,7 @@
 #include "browse/list_state.h"
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/session_log.h"
 #include "door/site_config.h"
 #include "door/time_limit.h"
@@ -21,7 +22,8 @@
 /// The name fixture_directory gives record `i`: "Board 000", "Board 001", ...
 std::string fixture_name(int i);
 
-/// Every program-wide value afresh: the directory (g_directory), the list's
+/// Every program-wide value afresh: the directory (g_directory and the
+/// store's folder and version read, store_reset), the list's
 /// state (g_list), the site's texts (g_site), the session's log and time
 /// (g_session_log, g_time_limit) and the console (test_console_start).
 void fresh_program();

@@ -9,11 +9,11 @@
 #include "browse/list_state.h"
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/session_log.h"
 #include "door/site_config.h"
 #include "door/time_limit.h"
 #include "ui/command.h"
-#include "ui/directory_view.h"
 #include "ui/draw.h"
 
 namespace {
@@ -54,7 +54,7 @@ void draw_header() {
     put_centered_glyphs(3, g_site.maker);
     // The caller's name and time left, as the drop file gave them: the
     // name as glyphs, whatever bytes it holds.
-    if (g_directory.read_only)
+    if (store_read_only())
         put_centered_glyphs(
             5, site_caller_line(g_site, g_session_log.user,
                                 time_limit_minutes_left(g_time_limit, time_limit_now())));
@@ -73,7 +73,7 @@ ListCommand empty_list() {
     put_centered(9, "Selection criteria too strict.");
     put_centered(10, "No BBS's selected.");
     put_centered(13, "Press S to select categories, or ESC to exit the program.");
-    if (!g_directory.read_only) put_centered(14, "Press A to add a new BBS.");
+    if (!store_read_only()) put_centered(14, "Press A to add a new BBS.");
     for (;;) {
         const int key = std::tolower(con_read_key());
         if (key == 3 || key == 27 || key == 's' || key == 'a') return ListCommand{"", key, -1};
@@ -98,7 +98,7 @@ void draw_last_footer_line() {
     con_goto(1, 25);
     con_clear_eol();
     con_set_color(kLightCyan);
-    if (!g_directory.read_only)
+    if (!store_read_only())
         put_centered(25, "Press A to add a new BBS, or E to edit, or D to delete.");
 }
 
@@ -214,7 +214,7 @@ void draw_list_cursor(int slot, bool first) {
 
 ListCommand list_screen(int& page_number) {
     // Another node may have changed init since we read it.
-    directory_view_refresh();
+    store_refresh();
     ListPage p;
     p.matches = build_matches();
     if (p.matches.empty()) {

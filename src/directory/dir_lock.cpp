@@ -21,6 +21,7 @@ constexpr int kWatchMs = 50;
 }  // namespace
 
 void (*dir_lock_wait_hook)(int timeout_ms) = nullptr;
+void (*dir_lock_notice_hook)() = nullptr;
 
 DirLock::DirLock(DirLock&& other) noexcept
     : fd(other.fd), problem(std::move(other.problem)), made(other.made) {
@@ -45,8 +46,8 @@ DirLock::~DirLock() {
 
 std::string lock_path_for(const std::string& init_path) {
     const size_t slash = init_path.find_last_of('/');
-    if (slash == std::string::npos) return kLockFileName;
-    return init_path.substr(0, slash + 1) + kLockFileName;
+    if (slash == std::string::npos) return kLockName;
+    return init_path.substr(0, slash + 1) + kLockName;
 }
 
 namespace {
@@ -145,6 +146,7 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
     bool told = false;
     const std::function<void()> tell_once = [&] {
         if (!told && waiting) waiting();
+        if (!told && !waiting && dir_lock_notice_hook) dir_lock_notice_hook();
         told = true;
     };
     for (;;) {

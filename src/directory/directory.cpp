@@ -12,7 +12,7 @@
 
 #include "base/data_file.h"
 #include "base/strings.h"
-#include "directory/temp_file.h"
+#include "directory/journal.h"
 
 int (*directory_save_step)(const char* step) = nullptr;
 
@@ -338,7 +338,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
         return failure(name, err);
     };
     int err = step("temp file", [&] {
-        fd = temp_file_make(target, tmp);
+        fd = journal_temp_make(target, tmp);
         return fd < 0 ? errno : 0;
     });
     if (err) return abandon("temp file", err);

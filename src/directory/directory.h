@@ -43,6 +43,8 @@ using Selection = AttributeBlock;
 struct BbsRecord {
     uint8_t name[kNameField] = {};  ///< the file's bytes, as they are
     AttributeBlock attributes;
+    /// The same 47 bytes in the file: the name's bytes after its zero too.
+    bool operator==(const BbsRecord&) const = default;
 };
 
 struct Directory {
@@ -91,7 +93,7 @@ struct DirectoryLoad {
 DirectoryLoad directory_read(const std::string& path, Directory& dir);
 
 /// Writes `dir` to `path` so that a crash, a kill or a full disk never
-/// leaves a half-written file: a temporary file in the same folder (temp_file.h), every
+/// leaves a half-written file: a temporary file in the same folder (journal.h), every
 /// write checked, flushed to disk, then renamed over `path` (a symbolic
 /// link is saved to its target; the old file's permission bits are kept).
 /// A file the user could not write (by the effective ids) is refused with

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/data_file.h"
-#include "directory/temp_file.h"
+#include "directory/journal.h"
 #include "init_image.h"
 
 namespace {
@@ -572,7 +572,7 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
                 continue;
             }
             EXPECT_EQ(name.rfind(".dialboard-temp.init.", 0), 0u) << name;
-            EXPECT_TRUE(temp_file_is_ours(name)) << name;
+            EXPECT_TRUE(journal_temp_is_ours(name)) << name;
             temporary++;
         }
         EXPECT_LE(temporary, 1);

@@ -9,11 +9,10 @@
 #include "base/strings.h"
 #include "console/console.h"
 #include "directory/advertisement.h"
-#include "directory/dir_lock.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/site_config.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/line_editor.h"
 
@@ -103,13 +102,6 @@ bool split_host_port(const std::string& address, std::string& host, std::string&
     return true;
 }
 
-bool same_record(const BbsRecord& a, const BbsRecord& b) {
-    uint8_t x[kRecordSize], y[kRecordSize];
-    record_encode(a, x);
-    record_encode(b, y);
-    return std::memcmp(x, y, kRecordSize) == 0;
-}
-
 }  // namespace
 
 bool write_advertisement(int record) {
@@ -134,28 +126,24 @@ bool write_advertisement(int record) {
         {"address", *address}, {"port", *port}, {"type", "Telnet"}, {"comment", *about}};
     const std::string bytes = advertisement_make(record_name(chosen), fields);
 
-    // Under the lock no delete renames the files while the board's is made.
-    const DirLock lock =
-        dir_lock(g_directory.init_path, LockMode::kExclusive, directory_view_waiting_notice);
-    directory_view_refresh();
-    if (record >= directory_count() ||
-        !same_record(g_directory.directory.records[static_cast<size_t>(record)], chosen)) {
-        notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
-        return false;
+    // The store writes it under the lock; what it came to is said after,
+    // with the lock given up, so no other node waits on the SysOp's key.
+    const AdvertisementWrite w = store_write_advertisement(record, chosen, bytes);
+    switch (w.status) {
+        case AdvertisementWrite::kWritten: return true;
+        case AdvertisementWrite::kChangedElsewhere:
+            notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
+            return false;
+        case AdvertisementWrite::kExists:
+            notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
+            return false;
+        case AdvertisementWrite::kFailed:
+            notice_wait(5, 25,
+                        "Could not write " + w.name + ": " + std::strerror(w.error) +
+                            "  Press any key.");
+            return false;
     }
-    const std::string place =
-        advertisement_place(advertisement_places(g_directory.init_path, directory_count()), record);
-    const int err = place.empty() ? ENOENT : advertisement_write_new(place, bytes);
-    if (err == EEXIST) {
-        notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
-        return false;
-    }
-    if (err != 0) {
-        notice_wait(5, 25,
-                    "Could not write " + place + ": " + std::strerror(err) + "  Press any key.");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void add_record() {
@@ -184,9 +172,7 @@ void delete_record(int record) {
 }
 
 ChangeStatus change_directory(const DirectoryChange& change) {
-    const ChangeResult r =
-        directory_change(g_directory.init_path, g_directory.directory, g_directory.loaded, change,
-                         directory_view_waiting_notice);
+    const ChangeResult r = store_change(change);
     if (r.status == ChangeStatus::kFailed) {
         notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
     } else if (r.status == ChangeStatus::kChangedElsewhere) {
@@ -199,11 +185,8 @@ ChangeStatus change_directory(const DirectoryChange& change) {
 }
 
 bool save_directory() {
-    const std::string reason = directory_write(g_directory.init_path, g_directory.directory);
-    if (reason.empty()) {
-        g_directory.loaded = directory_stamp(g_directory.init_path);
-        return true;
-    }
+    const std::string reason = store_save();
+    if (reason.empty()) return true;
     notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
     return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "directory/directory_state.h"
+#include "directory/store.h"
 
 /// Adds a board: the name, then its categories in the selection menu. An
 /// add abandoned (Esc or an empty name at the prompt, or the menu left
@@ -23,7 +24,7 @@ void edit_record(int record);
 /// the deleted board's file is kept aside as fileNNNN.deleted.
 void delete_record(int record);
 
-/// Applies `change` to `init` as it is now (see directory_change) and tells
+/// Applies `change` to `init` as it is now (see store_change) and tells
 /// the user in light red when it could not be: a save that failed, or a
 /// board changed or deleted on another node. Afterwards g_directory.directory
 /// is what `init` holds.

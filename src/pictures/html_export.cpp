@@ -14,7 +14,7 @@
 #include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
-#include "directory/directory_snapshot.h"
+#include "directory/store.h"
 #include "pictures/picture.h"
 
 namespace {
@@ -152,11 +152,44 @@ void board_html(int record, const BbsRecord& r, const Categories& options,
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
     const std::string file = advertisement_place(places, record);
-    if (!html_export_advertisement(file, out))
+    if (file.empty() || !html_export_advertisement(store_path(file), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     else
-        sauce_html(file, out);
+        sauce_html(store_path(file), out);
     out += "</section>\n";
+}
+
+// The page of one version of the directory.
+void page_html(const DirectorySnapshot& snap, const std::string& bbs_name, std::string& out) {
+    const Directory& directory = snap.directory;
+    const AdvertisementPlaces& places = snap.places;
+    const Categories options = categories_load();
+
+    // The BBS's own name, as its callers know it.
+    const std::string title =
+        bbs_name.empty() ? "Dialboard - BBS directory" : html_export_glyphs(bbs_name);
+    const std::string heading = bbs_name.empty() ? "Dialboard" : html_export_glyphs(bbs_name);
+    out +=
+        "<!DOCTYPE html>\n"
+        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>" +
+        title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n<h1>" +
+        heading + "</h1>\n";
+    const int count = static_cast<int>(directory.records.size());
+    out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
+           "</p>\n";
+    if (count > 0) {
+        out += "<nav>\n<ul class=\"index\">\n";
+        for (int i = 0; i < count; i++)
+            out += "<li><a href=\"#board-" + std::to_string(i) + "\">" +
+                   html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
+        out += "</ul>\n</nav>\n";
+    }
+    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
+    out += "</body>\n</html>\n";
 }
 
 }  // namespace
@@ -203,42 +236,17 @@ bool html_export_advertisement(const std::string& file, std::string& out) {
     return true;
 }
 
-std::string html_export_page(std::string& out, const std::string& bbs_name,
-                             const std::function<void()>& waiting) {
-    // One version of the directory, its advertisements read under the
-    // lock the snapshot holds.
-    const DirectorySnapshot snap = directory_snapshot("init", waiting);
-    if (snap.load.status == LoadStatus::kMissing)
-        return snap.load.problem.empty() ? "init does not open" : snap.load.problem;
-    if (!snap.places.problem.empty()) return snap.places.problem;
-    const Directory& directory = snap.directory;
-    const AdvertisementPlaces& places = snap.places;
-    const Categories options = categories_load();
-
-    // The BBS's own name, as its callers know it.
-    const std::string title =
-        bbs_name.empty() ? "Dialboard - BBS directory" : html_export_glyphs(bbs_name);
-    const std::string heading = bbs_name.empty() ? "Dialboard" : html_export_glyphs(bbs_name);
-    out +=
-        "<!DOCTYPE html>\n"
-        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>" +
-        title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n<h1>" +
-        heading + "</h1>\n";
-    const int count = static_cast<int>(directory.records.size());
-    out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
-           "</p>\n";
-    if (count > 0) {
-        out += "<nav>\n<ul class=\"index\">\n";
-        for (int i = 0; i < count; i++)
-            out += "<li><a href=\"#board-" + std::to_string(i) + "\">" +
-                   html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
-        out += "</ul>\n</nav>\n";
-    }
-    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
-    out += "</body>\n</html>\n";
-    return "";
+std::string html_export_page(std::string& out, const std::string& bbs_name) {
+    // One version of the directory, its advertisements read under the lock
+    // the store holds meanwhile.
+    std::string problem;
+    store_read([&](const DirectorySnapshot& snap) {
+        if (snap.load.status == LoadStatus::kMissing)
+            problem = snap.load.problem.empty() ? "init does not open" : snap.load.problem;
+        else if (!snap.places.problem.empty())
+            problem = snap.places.problem;
+        else
+            page_html(snap, bbs_name, out);
+    });
+    return problem;
 }

@@ -9,16 +9,14 @@
 
 #include "pictures/canvas.h"
 
-/// The page for the directory in the current folder (init, select.0,
+/// The page for the directory in the store's folder (init, select.0,
 /// select.1, the advertisements), appended to `out`, of one version of the
-/// directory (directory_snapshot; `waiting` is called when another copy is
-/// changing it): titled and headed with `bbs_name` (CP437; "Dialboard"
+/// directory (store_read): titled and headed with `bbs_name` (CP437; "Dialboard"
 /// when empty), then an index of the boards that links to each. Returns ""
 /// or the one line saying why there is no page (init does not open); a
 /// damaged init gives the records it holds, missing page files no
 /// categories.
-std::string html_export_page(std::string& out, const std::string& bbs_name = "",
-                             const std::function<void()>& waiting = nullptr);
+std::string html_export_page(std::string& out, const std::string& bbs_name = "");
 
 /// The advertisement `file` drawn as advertisement_canvas draws it, as the
 /// page's <pre class="advertisement"> block, appended to `out`: the same

@@ -10,7 +10,7 @@
 
 #include "base/data_file.h"
 #include "console/palette.h"
-#include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/dropfile.h"
 #include "door/session_log.h"
 #include "door/site_config.h"
@@ -124,9 +124,9 @@ void write_log(int status, void*) {
 }  // namespace
 
 DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", g_site); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), g_site); !site.ok)
         return refuse(2, site.error);
-    g_directory.read_only = options.read_only;
+    store_set_read_only(options.read_only);
     console.telnet = options.telnet;
     g_time_limit = TimeLimit{};
     g_time_limit.minute = options.minute;
@@ -147,7 +147,7 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
             // doubled there, or the client takes it for a command.
             console.telnet = true;
         }
-        if (!options.sysop) g_directory.read_only = true;
+        if (!options.sysop) store_set_read_only(true);
         // The BBS knows its caller's terminal program better than a probe.
         if (drop.pc_emulation && console.charset == CharsetChoice::kAuto)
             console.charset = CharsetChoice::kCp437;

@@ -8,8 +8,7 @@
 
 #include "base/data_file.h"
 #include "console/console.h"
-#include "directory/dir_lock.h"
-#include "directory/directory_state.h"
+#include "directory/store.h"
 #include "shell/door.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
@@ -88,7 +87,7 @@ int main(int argc, char* argv[]) {
         std::fputs(first_run.c_str(), stderr);
         return 1;
     }
-    g_directory.read_only = parsed.options.read_only;
+    store_set_read_only(parsed.options.read_only);
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;
@@ -104,9 +103,6 @@ int main(int argc, char* argv[]) {
         std::perror("dialboard: cannot set up the terminal");
         return 1;
     }
-    // A caller who hangs up while another node holds the directory is let
-    // go at once, not when the lock frees.
-    dir_lock_wait_hook = con_watch_input;
     door_begin();
     main_loop();
 }

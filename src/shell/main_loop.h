@@ -5,9 +5,7 @@
 
 #include <string>
 
-#include "directory/dir_lock.h"
-
-struct DirLock;
+#include "directory/store.h"
 
 /// Runs the program: introduction, directory, then the list and its
 /// commands, until the goodbye screen ends it.
@@ -28,17 +26,18 @@ int load_directory();
 /// Clears the screen in the start-up attribute, shows `intro`, and waits for a key.
 void show_introduction();
 
-/// Shows a board's advertisement file and waits for a key. When the file
-/// does not exist, a plain screen names board `record` and says so. `held`,
-/// when given, is the directory lock the file was opened under; it is given
-/// up once the file is shown, before the wait. On the SysOp's copy (not
-/// read-only) the plain screen offers W, which writes the board's
-/// advertisement (write_advertisement) and shows it.
-void show_advertisement(const std::string& file, int record = -1, DirLock* held = nullptr);
+/// Shows a board's advertisement as the store handed it out
+/// (store_advertisement) and waits for a key. A board without one gets a
+/// plain screen that names it and says so; on the SysOp's copy (not read
+/// only) it offers W, which writes the board's advertisement
+/// (write_advertisement) and shows it. A file that does not open shows the
+/// missing-file screen.
+void show_advertisement(const StoreAdvertisement& ad);
 
 /// Enter or Space on the list: shows the advertisement of the board the
 /// command names, or of that same board where it stands now when another
-/// node changed the directory since; nothing when it is gone.
+/// node changed the directory since; nothing when it is gone. A command
+/// with no board of the directory shows the file it names.
 struct ListCommand;
 void open_advertisement(const ListCommand& command);
 

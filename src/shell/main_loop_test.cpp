@@ -1,3 +1,4 @@
+#include "browse/list_screen.h"
 #include "shell/main_loop.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST(Shell, SessionScreens) {
 
     // The advertisement: one line end, the file, the prompt in the console's colours.
     push_keys({'x'});
-    show_advertisement("file0025");
+    open_advertisement(ListCommand{"file0025"});
     EXPECT_EQ(con_row_text(1), std::string(80, ' '));
     EXPECT_EQ(text_at(1, 2, 11), "Green board");
     EXPECT_EQ(con_attr_at(1, 2), 0x0A);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "directory/store.h"
+
 #ifndef DIALBOARD_VERSION
 #define DIALBOARD_VERSION "unknown"
 #endif
@@ -243,8 +245,8 @@ std::string option_named(const char* element, int code) {
     return std::string("-") + static_cast<char>(code);
 }
 
-// A BBS names its node's files from the folder it starts us in; -C must
-// not move them, so they are made absolute before any chdir.
+// A BBS names its node's files from the folder it starts us in, and so do
+// the messages: made absolute, they read the same whatever -C says.
 std::string from_start_folder(const char* path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
@@ -404,6 +406,6 @@ ParsedOptions options_parse(int argc, char* argv[]) {
 
 std::string options_enter_directory(const Options& options) {
     if (options.directory.empty()) return "";
-    if (chdir(options.directory.c_str()) == 0) return "";
-    return "dialboard: cannot run in '" + options.directory + "': " + std::strerror(errno) + "\n";
+    const std::string why = store_use_folder(options.directory);
+    return why.empty() ? "" : "dialboard: cannot run in '" + options.directory + "': " + why + "\n";
 }

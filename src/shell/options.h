@@ -58,7 +58,7 @@ struct ParsedOptions {
 /// was started; getopt's own messages are off.
 ParsedOptions options_parse(int argc, char* argv[]);
 
-/// Enters the directory the options name, if any. Returns "" on success,
-/// or the one line to show on standard error (the directory and why it
-/// cannot be entered); the current directory is then unchanged.
+/// Makes the folder the options name, if any, the directory's
+/// (store_use_folder). Returns "" on success, or the one line to show on
+/// standard error (the folder and why it cannot be used).
 std::string options_enter_directory(const Options& options);

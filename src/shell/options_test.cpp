@@ -416,15 +416,18 @@ TEST(Options, EnteringTheDirectory) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
-        std::filesystem::current_path(dir.path);
+        store_reset();
         Options o;
         o.directory = r.directory;
         EXPECT_EQ(options_enter_directory(o), r.error);
+        // The directory's files are found there; the program itself stays
+        // where it started, so the files it was named keep their places.
         const bool entered = r.error.empty() && !r.directory.empty();
-        const std::filesystem::path expected =
-            std::filesystem::path(dir.path) / (entered ? r.directory : "");
-        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(expected));
+        EXPECT_EQ(store_folder(), entered ? r.directory : ".");
+        EXPECT_EQ(store_path(kInitName), entered ? r.directory + "/init" : "init");
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path));
     }
+    store_reset();
 }
 
 // --read-only: the editor's keys on the list.
@@ -447,7 +450,7 @@ const std::set<std::string> kFolderFiles = {"init",     "intro",    "select.0",
 struct Folder : ScratchDir {
     explicit Folder(bool read_only) {
         fixture_program(0);
-        g_directory.read_only = read_only;
+        store_set_read_only(read_only);
         write("init", init_of(3));
         write("intro", "Welcome\r\n");
         write("select.0", "--options--\n5\n1\nFirst\n");

@@ -11,11 +11,12 @@
 #include <fstream>
 
 #include "browse/list_screen.h"
-#include "directory/dir_lock.h"
+#include "directory/change.h"
 #include "editor/record_editor.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
 #include "tools/import.h"
+#include "ui/directory_view.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ namespace {
 struct Node : ScratchDir {
     explicit Node(int boards) {
         fixture_program(0);
+        store_on_wait(directory_view_waiting_notice, nullptr);  // as a session does
         Directory d;
         for (int i = 0; i < boards; i++) {
             BbsRecord r;
@@ -147,7 +149,7 @@ bool someone_waits(ino_t ino) {
 
 TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     Node node(3);
-    const int fd = open(kLockFileName, O_RDWR);
+    const int fd = open(kLockName, O_RDWR);
     ASSERT_GE(fd, 0);
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
@@ -156,7 +158,7 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     const pid_t holder = fork();
     if (holder == 0) {
         // Another node holds the lock until this one is seen waiting.
-        const int own = open(kLockFileName, O_RDWR);
+        const int own = open(kLockName, O_RDWR);
         flock(own, LOCK_EX);
         (void)!write(ready[1], "x", 1);
         while (!someone_waits(st.st_ino)) usleep(1000);
@@ -175,6 +177,34 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     close(fd);
     close(ready[0]);
     close(ready[1]);
+}
+
+// While the SysOp reads a notice, the directory is no one's: another node
+// could take even the exclusive lock at every key wait of the editor.
+bool g_lock_taken_at_a_wait = false;
+
+void look_at_the_lock() {
+    const int fd = open(kLockName, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) g_lock_taken_at_a_wait = true;
+    close(fd);
+}
+
+TEST(Sharing, NoLockIsHeldWhileTheSysopReadsANotice) {
+    Node node(3);
+    // Made on another node while the SysOp typed the address.
+    node.write(advertisement_file(1), "made elsewhere");
+    g_lock_taken_at_a_wait = false;
+    g_console.on_wait = look_at_the_lock;
+    push_keys(std::string_view("bbs.example.org:2323\rA board\r"));
+    push_keys({'x'});
+    EXPECT_FALSE(write_advertisement(1));
+    g_console.on_wait = nullptr;
+    const std::string notice = "This board has an advertisement already.  Press any key.";
+    EXPECT_EQ(text_at(5, 25, notice.size()), notice);
+    EXPECT_TRUE(keys_left().empty()) << "the notice took its key";
+    EXPECT_FALSE(g_lock_taken_at_a_wait) << "a lock was held across a key wait";
+    EXPECT_EQ(node.read(advertisement_file(1)), "made elsewhere");
 }
 
 // The SysOp's own files beside the directory survive a start of the

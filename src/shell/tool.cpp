@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/data_file.h"
+#include "directory/store.h"
 #include "door/site_config.h"
 #include "pictures/html_export.h"
 #include "shell/install_dir.h"
@@ -79,9 +80,9 @@ ToolOutcome run_check(const Options& options) {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
-        findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
-    for (Finding& f : check_directory(say_waiting)) findings.push_back(std::move(f));
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts); !site.ok)
+        findings.push_back(Finding{kSiteConfigName, site.line, true, site.why});
+    for (Finding& f : check_directory()) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings, options.verbose), ""};
 }
 
@@ -91,10 +92,10 @@ ToolOutcome run_html_export() {
     // The page is the BBS's: its name from the site's file, which must
     // read as a session would read it.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts); !site.ok)
         return {1, "", "dialboard: " + site.error + "\n"};
     ToolOutcome o;
-    if (const std::string error = html_export_page(o.out, texts.bbs_name, say_waiting);
+    if (const std::string error = html_export_page(o.out, texts.bbs_name);
         !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
     return o;
@@ -103,7 +104,7 @@ ToolOutcome run_html_export() {
 ToolOutcome run_export(const Options& options) {
     if (options.export_format == ToolExport::kHtml) return run_html_export();
     std::vector<BoardRow> rows;
-    const std::string problem = export_rows(rows, say_waiting);
+    const std::string problem = export_rows(rows);
     ToolOutcome o;
     // A damaged init still gives what it holds, but the status says so.
     if (!problem.empty()) {
@@ -260,6 +261,7 @@ int tool_finish(const Options& options, const ToolOutcome& outcome) {
 }
 
 ToolOutcome tool_run(const Options& options, ImportInput import_files) {
+    store_on_wait(say_waiting, nullptr);
     switch (options.tool) {
         case Tool::kCheck: return run_check(options);
         case Tool::kExport: return run_export(options);

@@ -10,7 +10,7 @@
 #include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
-#include "directory/directory_snapshot.h"
+#include "directory/store.h"
 #include "tools/csv.h"
 #include "tools/json_io.h"
 
@@ -130,33 +130,42 @@ const std::vector<std::string>& export_csv_columns() {
     return columns;
 }
 
-std::string export_rows(std::vector<BoardRow>& rows, const std::function<void()>& waiting) {
+std::string export_rows(std::vector<BoardRow>& rows) {
     rows.clear();
     // One version of the directory: the boards and their advertisements
-    // are paired, and read, under the lock the snapshot holds.
-    const DirectorySnapshot snap = directory_snapshot("init", waiting);
-    if (snap.load.status == LoadStatus::kMissing) return snap.load.problem;
-    if (!snap.places.problem.empty()) return snap.places.problem;
-    const Directory& dir = snap.directory;
-    const Categories cats = categories_load();
-    for (size_t i = 0; i < dir.records.size(); i++) {
-        const BbsRecord& r = dir.records[i];
-        BoardRow row;
-        row.index = static_cast<long long>(i);
-        row.name = cp437_to_utf8(record_name(r));
-        row.categories = categories_of(cats, r.attributes.page0_mask, r.attributes.page1_mask);
-        row.page0_mask = r.attributes.page0_mask;
-        row.page1_mask = r.attributes.page1_mask;
-        row.group_mask = r.attributes.group_mask;
-        const std::string ad = snap.advertisement(static_cast<int>(i));
-        struct stat st;
-        if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            row.advertisement = ad;
-            row.extra = advertisement_info_of(ad).contact;
+    // are paired, and read, under the lock the store holds meanwhile.
+    std::string problem;
+    store_read([&](const DirectorySnapshot& snap) {
+        if (snap.load.status == LoadStatus::kMissing) {
+            problem = snap.load.problem;
+            return;
         }
-        rows.push_back(std::move(row));
-    }
-    return snap.load.status == LoadStatus::kDamaged ? snap.load.problem : "";
+        if (!snap.places.problem.empty()) {
+            problem = snap.places.problem;
+            return;
+        }
+        const Directory& dir = snap.directory;
+        const Categories cats = categories_load();
+        for (size_t i = 0; i < dir.records.size(); i++) {
+            const BbsRecord& r = dir.records[i];
+            BoardRow row;
+            row.index = static_cast<long long>(i);
+            row.name = cp437_to_utf8(record_name(r));
+            row.categories = categories_of(cats, r.attributes.page0_mask, r.attributes.page1_mask);
+            row.page0_mask = r.attributes.page0_mask;
+            row.page1_mask = r.attributes.page1_mask;
+            row.group_mask = r.attributes.group_mask;
+            const std::string ad = snap.advertisement(static_cast<int>(i));
+            struct stat st;
+            if (!ad.empty() && stat(store_path(ad).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                row.advertisement = ad;
+                row.extra = advertisement_info_of(store_path(ad)).contact;
+            }
+            rows.push_back(std::move(row));
+        }
+        if (snap.load.status == LoadStatus::kDamaged) problem = snap.load.problem;
+    });
+    return problem;
 }
 
 std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) {

@@ -11,15 +11,21 @@
 #include "ui/draw.h"
 
 bool show_text_file(const char* name) {
-    TextReader r{data_file_fopen(name)};
-    if (!r.file) {
+    std::FILE* file = data_file_fopen(name);
+    const bool shown = show_text_stream(file);
+    if (file) std::fclose(file);
+    return shown;
+}
+
+bool show_text_stream(std::FILE* file) {
+    if (!file) {
         show_missing_file();
         return false;
     }
+    TextReader r{file};
     con_ansi_begin();
     // Each line of up to 1023 characters went out as a C string.
     for (std::string piece; text_read_piece(r, 1023, piece);) con_ansi_write(piece);
-    std::fclose(r.file);
     return true;
 }
 

@@ -1,13 +1,16 @@
-#include "directory/directory_snapshot.h"
+#include "directory/store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "directory/import_record.h"
+#include "directory/dir_lock.h"
+#include "directory/journal.h"
 #include "fixtures.h"
 
 namespace {
@@ -23,6 +26,17 @@ void write_boards(const ScratchDir& d, int count) {
     ASSERT_EQ(directory_write("init", dir), "");
 }
 
+// True when another copy could take the folder's lock exclusively now.
+bool lock_free() {
+    const int fd = open(kLockName, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+std::atomic<bool> g_told{false};
+
 // Waits up to ten seconds for `done`, looking again every few ms.
 bool wait_for(const std::atomic<bool>& done) {
     for (int i = 0; i < 2000 && !done; i++)
@@ -33,28 +47,36 @@ bool wait_for(const std::atomic<bool>& done) {
 // A reader beside a writer that holds the lock half-way through an import
 // waits, says so, and reads the directory as the writer left it: every
 // board with its own advertisement, no import in progress.
-TEST(DirectorySnapshot, AReaderWaitsForTheWriterAndSeesItsWholeChange) {
+TEST(Store, AReaderWaitsForTheWriterAndSeesItsWholeChange) {
     ScratchDir d;
     write_boards(d, 3);
     DirLock writer = dir_lock("init", LockMode::kExclusive);
     ASSERT_TRUE(writer.held());
     // Half-way: the record made, the new board's advertisement written,
     // init not yet saved.
-    ASSERT_EQ(import_record_write("init", 3, 1), 0);
+    ASSERT_EQ(journal_import_write("init", 3, 1), 0);
     d.write(advertisement_file(3), "ad of " + fixture_name(3));
 
-    std::atomic<bool> told{false}, read{false};
+    std::atomic<bool> read{false};
+    g_told = false;
+    store_reset();
+    store_on_wait([] { g_told = true; }, nullptr);
     DirectorySnapshot snap;
+    bool held = false;
     std::thread reader([&] {
-        snap = directory_snapshot("init", [&] { told = true; });
+        store_read([&](const DirectorySnapshot& s) {
+            snap = s;
+            held = !lock_free();
+        });
         read = true;
     });
-    ASSERT_TRUE(wait_for(told)) << "the reader never said it waited";
+    ASSERT_TRUE(wait_for(g_told)) << "the reader never said it waited";
     EXPECT_FALSE(read) << "the reader read while the writer held the lock";
     write_boards(d, 4);
-    ASSERT_EQ(import_record_remove("init"), 0);
+    ASSERT_EQ(journal_import_remove("init"), 0);
     writer = DirLock{};
     reader.join();
+    store_reset();
 
     EXPECT_TRUE(snap.waited);
     EXPECT_FALSE(snap.import_pending);
@@ -62,19 +84,25 @@ TEST(DirectorySnapshot, AReaderWaitsForTheWriterAndSeesItsWholeChange) {
     ASSERT_EQ(snap.directory.records.size(), 4u);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(d.read(snap.advertisement(i)), "ad of " + fixture_name(i));
-    EXPECT_TRUE(snap.lock.held()) << "the lock is held while the snapshot lives";
+    EXPECT_TRUE(held) << "the lock is held while the reading is used";
+    EXPECT_TRUE(lock_free()) << "and given up after it";
 }
 
 // Without a lock file no copy has changed the folder: the reader reads at
 // once and makes no file.
-TEST(DirectorySnapshot, WithoutALockFileItReadsAndMakesNoFile) {
+TEST(Store, ReadingWithoutALockFileMakesNoFile) {
     ScratchDir d;
     write_boards(d, 2);
-    const DirectorySnapshot snap = directory_snapshot("init");
-    EXPECT_FALSE(snap.waited);
-    EXPECT_FALSE(snap.lock.held());
-    EXPECT_EQ(snap.directory.records.size(), 2u);
-    EXPECT_EQ(d.read(kLockFileName), "<missing>");
+    store_reset();
+    bool waited = true;
+    size_t boards = 0;
+    store_read([&](const DirectorySnapshot& snap) {
+        waited = snap.waited;
+        boards = snap.directory.records.size();
+    });
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(boards, 2u);
+    EXPECT_EQ(d.read(kLockName), "<missing>");
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "directory/store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/data_file.h"
+#include "directory/advertisement_write.h"
+#include "directory/change.h"
+#include "directory/dir_lock.h"
+#include "directory/directory_state.h"
+#include "directory/journal.h"
+
+namespace {
+
+// Where the directory lies and which version of init g_directory holds.
+struct StoreState {
+    std::string folder = ".";
+    bool read_only = false;
+    DirectoryStamp loaded;  ///< which version of init the directory was read from
+};
+
+StoreState g_store;
+
+std::string init_path() {
+    return store_path(kInitName);
+}
+
+// Reloads the directory when another copy changed init, under a lock the
+// caller holds already: a second lock of ours would wait on the first.
+// Returns true when it reloaded.
+bool reload_held() {
+    if (!g_store.loaded.exists) return false;
+    const std::string init = init_path();
+    if (!directory_changed_on_disk(init, g_store.loaded)) return false;
+    const DirectoryStamp now = directory_stamp(init);
+    Directory fresh;
+    if (directory_read(init, fresh).status == LoadStatus::kMissing) return false;
+    g_directory.directory = std::move(fresh);
+    g_store.loaded = now;
+    return true;
+}
+
+// The record of the board `chosen` in the directory as reloaded: the same
+// 47 bytes, nearest to where it stood. -1 when it is gone.
+int board_now(const BbsRecord& chosen, int was) {
+    const auto& records = g_directory.directory.records;
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(records.size()); i++)
+        if (records[static_cast<size_t>(i)] == chosen &&
+            (found < 0 || std::abs(i - was) < std::abs(found - was)))
+            found = i;
+    return found;
+}
+
+// Readings without a lock file before one is taken anyway: each new one
+// means a change began while we read, so this many is a folder changed
+// without pause, or a lock file that comes and goes.
+constexpr int kUnlockedReadings = 3;
+
+bool lock_file_there() {
+    struct stat st;
+    return lstat(store_path(kLockName).c_str(), &st) == 0;
+}
+
+void read_all(DirectorySnapshot& snap) {
+    const std::string init = init_path();
+    snap.directory = Directory{};
+    snap.places = AdvertisementPlaces{};
+    snap.load = directory_read(init, snap.directory);
+    snap.import_pending = journal_import_present(init);
+    if (snap.load.status != LoadStatus::kMissing)
+        snap.places = advertisement_places(init, static_cast<int>(snap.directory.records.size()));
+}
+
+}  // namespace
+
+// ---- where the directory lies ---------------------------------------------
+
+std::string store_use_folder(const std::string& folder) {
+    const std::string given = folder.empty() ? "." : folder;
+    struct stat st;
+    errno = 0;
+    if (stat(given.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (access(given.c_str(), X_OK) != 0) return std::strerror(errno);
+    g_store.folder = given;
+    return "";
+}
+
+const std::string& store_folder() {
+    return g_store.folder;
+}
+
+std::string store_path(std::string_view name) {
+    const std::string& folder = g_store.folder;
+    if (folder.empty() || folder == ".") return std::string(name);
+    return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+void store_reset() {
+    g_store = StoreState{};
+    store_on_wait(nullptr, nullptr);
+}
+
+void store_on_wait(void (*notice)(), void (*watch)(int timeout_ms)) {
+    dir_lock_notice_hook = notice;
+    dir_lock_wait_hook = watch;
+}
+
+// ---- a session's directory --------------------------------------------------
+
+void store_set_read_only(bool read_only) {
+    g_store.read_only = read_only;
+}
+
+bool store_read_only() {
+    return g_store.read_only;
+}
+
+StoreOpen store_open() {
+    const bool read_only = g_store.read_only;
+    const std::string init = init_path();
+    StoreOpen out;
+    DirectoryLoad load;
+    {
+        // A copy killed half-way through a delete, or through a save, left
+        // work or waste behind; whoever starts next under the lock sees to
+        // it. A folder we cannot lock we cannot repair either, and a copy
+        // that only reads changes nothing.
+        const bool writer = !read_only;
+        const DirLock lock =
+            dir_lock(init, writer ? LockMode::kExclusive : LockMode::kShared, nullptr, writer);
+        std::string problem =
+            lock.held() && writer ? directory_recover(init) : delete_record_problem(init);
+        // A delete record that cannot be trusted: which advertisement is
+        // whose is not known, so nothing is shown until it is seen to.
+        if (journal_delete_refused(problem)) {
+            out.status = StoreOpen::kRefused;
+            out.problem = std::move(problem);
+            return out;
+        }
+        out.trouble = std::move(problem);
+        g_store.loaded = directory_stamp(init);
+        load = directory_read(init, g_directory.directory);
+    }
+    if (load.status == LoadStatus::kMissing) out.status = StoreOpen::kMissing;
+    if (load.status == LoadStatus::kDamaged) out.status = StoreOpen::kDamaged;
+    if (load.status != LoadStatus::kOk) out.problem = load.problem;
+    return out;
+}
+
+std::string store_backup_name() {
+    return directory_backup_name(init_path());
+}
+
+bool store_refresh() {
+    // A directory not read from a file has nothing to follow.
+    if (!g_store.loaded.exists) return false;
+    return directory_reload_if_changed(init_path(), g_directory.directory, g_store.loaded, nullptr,
+                                       !g_store.read_only);
+}
+
+std::string store_write_refusal() {
+    return directory_write_refusal(init_path());
+}
+
+ChangeResult store_change(const DirectoryChange& change) {
+    return directory_change(init_path(), g_directory.directory, g_store.loaded, change, nullptr);
+}
+
+std::string store_save() {
+    const std::string init = init_path();
+    const DirLock lock = dir_lock(init, LockMode::kExclusive);
+    std::string why = directory_write(init, g_directory.directory);
+    if (why.empty()) g_store.loaded = directory_stamp(init);
+    return why;
+}
+
+StoreAdvertisement store_advertisement(int record, const BbsRecord& chosen) {
+    StoreAdvertisement ad;
+    const std::string init = init_path();
+    const DirLock lock = dir_lock(init, LockMode::kShared, nullptr, !g_store.read_only);
+    ad.record = reload_held() ? board_now(chosen, record) : record;
+    if (ad.record < 0) {
+        ad.kind = StoreAdvertisement::kGone;
+        return ad;
+    }
+    // A delete a killed editor left may not have renamed the files yet: the
+    // board's own advertisement may still carry its old number.
+    ad.name = advertisement_place(advertisement_places(init, directory_count()), ad.record);
+    if (ad.name.empty()) return ad;
+    ad.file.reset(data_file_fopen(store_path(ad.name).c_str()));
+    // A board just added has no advertisement yet: a normal state, not a
+    // damaged copy of the program. Anything else that does not open is.
+    ad.kind = ad.file || errno != ENOENT ? StoreAdvertisement::kShown : StoreAdvertisement::kNone;
+    return ad;
+}
+
+AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen,
+                                             std::string_view bytes) {
+    AdvertisementWrite w;
+    const std::string init = init_path();
+    // Under the lock no delete renames the files while the board's is made.
+    const DirLock lock = dir_lock(init, LockMode::kExclusive);
+    reload_held();
+    const auto& records = g_directory.directory.records;
+    w.record = record;
+    if (record < 0 || record >= directory_count() ||
+        !(records[static_cast<size_t>(record)] == chosen)) {
+        w.status = AdvertisementWrite::kChangedElsewhere;
+        return w;
+    }
+    w.name = advertisement_place(advertisement_places(init, directory_count()), record);
+    const int err = w.name.empty() ? ENOENT : advertisement_write_new(store_path(w.name), bytes);
+    if (err == EEXIST) w.status = AdvertisementWrite::kExists;
+    if (err != 0 && err != EEXIST) {
+        w.status = AdvertisementWrite::kFailed;
+        w.error = err;
+    }
+    return w;
+}
+
+// ---- the directory read whole ----------------------------------------------
+
+std::string advertisement_place(const AdvertisementPlaces& places, int record) {
+    if (places.pending && record >= 0 && record < static_cast<int>(places.files.size()))
+        return places.files[static_cast<size_t>(record)];
+    return advertisement_file(record);
+}
+
+void store_read(const std::function<void(const DirectorySnapshot&)>& use) {
+    DirectorySnapshot snap;
+    const std::string init = init_path();
+    const std::function<void()> note_wait = [&] {
+        snap.waited = true;
+        if (dir_lock_notice_hook) dir_lock_notice_hook();
+    };
+    for (int reading = 1;; reading++) {
+        const DirLock lock = dir_lock(init, LockMode::kShared, note_wait, false);
+        const bool no_lock_file = !lock.held() && !lock_file_there();
+        read_all(snap);
+        // Every change takes the lock first, making its file: while there
+        // is still none, nothing changed under the reading. Held; or a lock
+        // file that is not one (a FIFO, a folder), read past as before there
+        // were locks.
+        const bool changing = lock_file_there() || snap.import_pending || snap.places.pending ||
+                              !snap.places.problem.empty();
+        if (!no_lock_file || !changing || reading == kUnlockedReadings) {
+            use(snap);
+            return;
+        }
+    }
+}
+
+std::vector<std::string> store_deleted_copies() {
+    return journal_deleted_copies(init_path());
+}
