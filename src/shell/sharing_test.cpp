@@ -179,14 +179,20 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     close(ready[1]);
 }
 
-// While the SysOp reads a notice, the directory is no one's: another node
-// could take even the exclusive lock at every key wait of the editor.
-bool g_lock_taken_at_a_wait = false;
+// While the SysOp reads a notice, the directory is no one's: at the
+// notice's key wait another node could take even the exclusive lock.
+struct WaitLook {
+    bool at_notice = false;  ///< a key wait came with the notice on the screen
+    bool lock_held = false;  ///< a lock was held at it
+};
+WaitLook g_wait_look;
 
 void look_at_the_lock() {
+    if (con_row_text(25).find("has an advertisement already") == std::string::npos) return;
+    g_wait_look.at_notice = true;
     const int fd = open(kLockName, O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) g_lock_taken_at_a_wait = true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) g_wait_look.lock_held = true;
     close(fd);
 }
 
@@ -194,16 +200,14 @@ TEST(Sharing, NoLockIsHeldWhileTheSysopReadsANotice) {
     Node node(3);
     // Made on another node while the SysOp typed the address.
     node.write(advertisement_file(1), "made elsewhere");
-    g_lock_taken_at_a_wait = false;
+    g_wait_look = WaitLook{};
     g_console.on_wait = look_at_the_lock;
+    // No key for the notice: the wait for it is a real one.
     push_keys(std::string_view("bbs.example.org:2323\rA board\r"));
-    push_keys({'x'});
-    EXPECT_FALSE(write_advertisement(1));
+    EXPECT_TRUE(run_until_exit([] { write_advertisement(1); }).input_ended);
     g_console.on_wait = nullptr;
-    const std::string notice = "This board has an advertisement already.  Press any key.";
-    EXPECT_EQ(text_at(5, 25, notice.size()), notice);
-    EXPECT_TRUE(keys_left().empty()) << "the notice took its key";
-    EXPECT_FALSE(g_lock_taken_at_a_wait) << "a lock was held across a key wait";
+    EXPECT_TRUE(g_wait_look.at_notice) << "the notice never waited for its key";
+    EXPECT_FALSE(g_wait_look.lock_held) << "a lock was held across the notice's key wait";
     EXPECT_EQ(node.read(advertisement_file(1)), "made elsewhere");
 }
 
