@@ -57,6 +57,14 @@ struct Directory {
 /// The name of record `record`'s advertisement file: "file%04i".
 std::string advertisement_file(int record);
 
+/// True when `name` is named as advertisements are, "file" and four digits
+/// or more, whether or not it is a board's.
+bool advertisement_named(std::string_view name);
+
+/// The record whose advertisement file `name` is (advertisement_file(n)
+/// == name), or -1.
+int advertisement_number(std::string_view name);
+
 /// The name: bytes up to the first zero, at most 34 of them.
 std::string record_name(const BbsRecord& r);
 

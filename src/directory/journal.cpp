@@ -301,13 +301,8 @@ bool journal_delete_refused(const std::string& message) {
 std::vector<char> journal_advertisements_present(int dfd, int count) {
     std::vector<char> has(static_cast<size_t>(count), 0);
     each_name(dfd, [&](const char* name) {
-        if (std::strncmp(name, "file", 4) != 0) return;
-        int n = 0;
-        const char* p = name + 4;
-        if (*p == '\0') return;
-        for (; *p >= '0' && *p <= '9' && n < kMaxRecords; p++) n = n * 10 + (*p - '0');
-        if (*p != '\0' || n >= count) return;
-        if (advertisement_file(n) == name) has[static_cast<size_t>(n)] = 1;
+        const int n = advertisement_number(name);
+        if (n >= 0 && n < count) has[static_cast<size_t>(n)] = 1;
     });
     return has;
 }
@@ -370,8 +365,7 @@ namespace {
 // fileNNNN.deleted or fileNNNN.deleted.K: what a delete puts aside.
 bool is_deleted_copy(const std::string& name) {
     const size_t dot = name.find('.');
-    if (dot == std::string::npos || dot < 8 || name.compare(0, 4, "file") != 0 ||
-        !all_digits(std::string_view(name).substr(4, dot - 4)))
+    if (dot == std::string::npos || !advertisement_named(std::string_view(name).substr(0, dot)))
         return false;
     const std::string_view rest = std::string_view(name).substr(dot);
     return rest == ".deleted" ||

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -46,7 +47,7 @@ int load_selection_page(int page, OptionTable& table) {
     put_centered(2, "Dialboard - Selection Menu");
     con_set_color(kLightCyan);
 
-    const PageFile file = page_file_read("select." + std::to_string(page), page);
+    const PageFile file = page_file_read(store_path(kPageNames[page]), page);
     if (!file.opened) {
         show_missing_file();
         put_centered(10, "Press any key to return to main menu.");

@@ -12,7 +12,8 @@ struct OptionTable {
     uint32_t mask[26][2] = {};
 };
 
-/// Draws page `page` (0 or 1) from "select.<page>" and fills `table`.
+/// Draws page `page` (0 or 1) from its page file (select.0 or select.1 of
+/// the directory) and fills `table`.
 /// Returns 0 when drawn, whatever the file holds: an option row outside
 /// 1-25, or a column or row too large for an int, skips its entry. Returns
 /// -1 when the file does not open, after showing the missing-file screen

@@ -64,8 +64,3 @@ struct RowError {
 inline const std::vector<std::string>& board_extra_fields() {
     return advertisement_fields();
 }
-
-/// The name of record `record`'s advertisement file: "file%04i".
-inline std::string board_advertisement_name(size_t record) {
-    return advertisement_file(static_cast<int>(record));
-}

@@ -164,7 +164,7 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
         std::string ad = advertisement_place(places, static_cast<int>(i));
         struct stat st;
         if (ad.empty() || stat(store_path(ad).c_str(), &st) != 0)
-            c.note(board_advertisement_name(i), 0, label + " has no advertisement",
+            c.note(advertisement_file(static_cast<int>(i)), 0, label + " has no advertisement",
                    kNoteNoAdvertisement, "board " + std::to_string(i));
         else
             present(c, ad);
@@ -193,14 +193,9 @@ void check_strays(Checker& c, size_t count) {
     std::set<std::string> strays;
     while (const dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() < 8 || name.compare(0, 4, "file") != 0) continue;
-        if (!std::all_of(name.begin() + 4, name.end(),
-                         [](char ch) { return ch >= '0' && ch <= '9'; }))
-            continue;
-        const std::string digits = name.substr(4);
-        const bool ours = digits.size() <= 9 && std::stoul(digits) < count &&
-                          board_advertisement_name(std::stoul(digits)) == name;
-        if (!ours) strays.insert(name);
+        if (!advertisement_named(name)) continue;
+        const int board = advertisement_number(name);
+        if (board < 0 || static_cast<size_t>(board) >= count) strays.insert(name);
     }
     closedir(d);
     for (const std::string& name : strays) c.note(name, 0, "advertisement of no board", kNoteStray);

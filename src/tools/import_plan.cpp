@@ -235,7 +235,7 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
         u.write_ad = true;
         u.fields = std::move(p.fields);
     } else if (now.kind == Existing::kHandMade && !advertisement_contact(p.fields).empty()) {
-        out.note = board_advertisement_name(index) +
+        out.note = advertisement_file(static_cast<int>(index)) +
                    " was not made by Dialboard and is kept as it is, though the file gives "
                    "other contact data for the board";
     }
@@ -381,7 +381,7 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
             continue;
         }
 
-        const std::string target = board_advertisement_name(first + plan.boards.size());
+        const std::string target = advertisement_file(static_cast<int>(first + plan.boards.size()));
         if (files.taken(target)) {
             plan.errors.push_back({row.line,
                                    target + " is there already and would become this "

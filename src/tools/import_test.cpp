@@ -1106,7 +1106,7 @@ TEST(GuideImport, DescriptionsComeBackWholeAndTheRoundTripIsExact) {
     EXPECT_EQ(r.made, 7);
     EXPECT_EQ(slurp("init"), slurp(d.path + "/first/init"));
     for (int i = 0; i < 7; i++) {
-        const std::string file = board_advertisement_name(static_cast<size_t>(i));
+        const std::string file = advertisement_file(i);
         SCOPED_TRACE(file);
         EXPECT_EQ(undated(slurp(file)), undated(slurp(d.path + "/first/" + file)));
     }
