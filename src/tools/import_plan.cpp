@@ -177,13 +177,6 @@ std::string row_key(const BoardRow& row, const ImportRules& rules) {
     return import_name_key(name);
 }
 
-bool same_bytes(const BbsRecord& a, const BbsRecord& b) {
-    uint8_t x[kRecordSize], y[kRecordSize];
-    record_encode(a, x);
-    record_encode(b, y);
-    return std::memcmp(x, y, kRecordSize) == 0;
-}
-
 bool any_value(const std::map<std::string, std::string>& fields) {
     for (const auto& [field, value] : fields)
         if (!trimmed(value).empty()) return true;
@@ -222,7 +215,7 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
         u.record.attributes.page1_mask = given.page1_mask;
     }
     if (row.group_mask) u.record.attributes.group_mask = *row.group_mask;
-    u.record_changed = !same_bytes(u.record, was);
+    u.record_changed = !(u.record == was);
 
     if (now.kind == Existing::kOurs) {
         std::map<std::string, std::string> merged = now.contact;
