@@ -64,3 +64,7 @@ struct RowError {
 inline const std::vector<std::string>& board_extra_fields() {
     return advertisement_fields();
 }
+
+/// Category labels of one cell, split at ';', trimmed, blanks left out.
+/// (Commas are the plan's to split, as a label may hold one.)
+std::vector<std::string> board_split_labels(const std::string& cell);

@@ -16,7 +16,8 @@
 #include "tools/archive_file.h"
 #include "tools/format_name.h"
 #include "tools/import_plan.h"
-#include "tools/import_read.h"
+#include "tools/import_csv.h"
+#include "tools/import_syncterm.h"
 #include "tools/json_io.h"
 #include "tools/nodediff.h"
 #include "tools/nodelist.h"
@@ -248,7 +249,7 @@ ImportResult import_boards(ImportSource source) {
     std::vector<BoardRow> rows;
     switch (import_detect(format, name, source.text)) {
         case ImportFormat::kJson: rows = json_read_boards(source.text, faults); break;
-        case ImportFormat::kSyncterm: rows = import_read_syncterm(source.text, faults); break;
+        case ImportFormat::kSyncterm: rows = import_syncterm_read(source.text, faults); break;
         case ImportFormat::kNodelist: {
             const NodelistCrc crc = nodelist_check_crc(source.text);
             if (crc.status == NodelistCrc::kWrong && !source.keep_going)
@@ -259,7 +260,7 @@ ImportResult import_boards(ImportSource source) {
             break;
         }
         case ImportFormat::kAuto:
-        case ImportFormat::kCsv: rows = import_read_csv(source.text, faults); break;
+        case ImportFormat::kCsv: rows = import_csv_read(source.text, faults); break;
     }
     // The rows hold what is wanted of the text; a large file is not kept twice.
     std::string().swap(source.text);

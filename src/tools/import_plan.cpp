@@ -10,7 +10,6 @@
 #include "base/cp437.h"
 #include "base/strings.h"
 #include "base/unicode_text.h"
-#include "tools/import_read.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ std::string extra_field(const std::string& given) {
 std::set<std::string> folded(const std::vector<std::string>& labels) {
     std::set<std::string> out;
     for (const std::string& l : labels)
-        for (const std::string& part : import_split_labels(l)) out.insert(lower(part));
+        for (const std::string& part : board_split_labels(l)) out.insert(lower(part));
     return out;
 }
 

@@ -19,7 +19,8 @@
 #include "test_console.h"
 #include "tools/csv.h"
 #include "tools/export.h"
-#include "tools/import_read.h"
+#include "tools/import_csv.h"
+#include "tools/import_syncterm.h"
 #include "tools/json_io.h"
 #include "tools/nodelist.h"
 #include "ui/text_file.h"
@@ -458,7 +459,7 @@ TEST(ExportImport, SynctermReaderTakesEveryBoardWithItsLine) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         std::vector<RowError> errors;
-        const std::vector<BoardRow> boards = import_read_syncterm(r.text, errors);
+        const std::vector<BoardRow> boards = import_syncterm_read(r.text, errors);
         EXPECT_TRUE(errors.empty()) << errors[0].line << ": " << errors[0].message;
         ASSERT_EQ(boards.size(), r.boards.size());
         for (size_t i = 0; i < boards.size(); i++) {
@@ -469,7 +470,7 @@ TEST(ExportImport, SynctermReaderTakesEveryBoardWithItsLine) {
         EXPECT_EQ(comment == boards.back().extra.end() ? "" : comment->second, r.comment_of_last);
     }
     std::vector<RowError> errors;
-    import_read_syncterm("[One]\nAddress=a\n[Two\nPort=1\n", errors);
+    import_syncterm_read("[One]\nAddress=a\n[Two\nPort=1\n", errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].line, 3);
     EXPECT_EQ(errors[0].message, "a section line must end with ']'");
@@ -778,8 +779,8 @@ TEST(ExportImport, OverlongFieldsAndTooManyBoardsAreErrors) {
         std::vector<BoardRow> read;
         switch (import_detect(ImportFormat::kAuto, r.file, r.text)) {
             case ImportFormat::kJson: read = json_read_boards(r.text, errors); break;
-            case ImportFormat::kSyncterm: read = import_read_syncterm(r.text, errors); break;
-            default: read = import_read_csv(r.text, errors); break;
+            case ImportFormat::kSyncterm: read = import_syncterm_read(r.text, errors); break;
+            default: read = import_csv_read(r.text, errors); break;
         }
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].line, r.line);
@@ -1034,7 +1035,7 @@ TEST(GuideImport, NamesAsTheFileHasThem) {
     const std::string list = export_text(rows, ExportFormat::kSyncterm);
     EXPECT_NE(list.find("[Wrong Number ][ BBS]\n"), std::string::npos) << list;
     std::vector<RowError> errors;
-    EXPECT_EQ(import_read_syncterm(list, errors).back().name, "Wrong Number ][ BBS");
+    EXPECT_EQ(import_syncterm_read(list, errors).back().name, "Wrong Number ][ BBS");
 }
 
 // The guide's syncterm.lst, then its CSV, then its syncterm.lst again with
@@ -1087,7 +1088,7 @@ TEST(GuideImport, DescriptionsComeBackWholeAndTheRoundTripIsExact) {
     std::vector<BoardRow> rows;
     ASSERT_EQ(export_rows(rows), "");
     std::vector<RowError> errors;
-    const std::vector<BoardRow> guide = import_read_csv(list_fixture("bbslist.csv"), errors);
+    const std::vector<BoardRow> guide = import_csv_read(list_fixture("bbslist.csv"), errors);
     ASSERT_EQ(rows.size(), guide.size());
     for (size_t i = 0; i < rows.size(); i++) {
         SCOPED_TRACE(rows[i].name);

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/strings.h"
-#include "tools/import_read.h"
 
 using nlohmann::ordered_json;
 
@@ -138,7 +137,7 @@ std::string read_board(ordered_json& obj, BoardRow& row) {
         } else if (key == "tags") {
             // An array of tags, or a string of them as a CSV cell has them.
             if (v.is_string()) {
-                row.tags = import_split_labels(v.get<std::string>());
+                row.tags = board_split_labels(v.get<std::string>());
             } else if (v.is_array()) {
                 for (const auto& tag : v) {
                     if (!tag.is_string()) return "tags must be an array of strings or a string";
