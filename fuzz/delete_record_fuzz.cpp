@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AdvertisementPlaces places = advertisement_places("init", -1);
     std::vector<std::string> shown;  // what a reader shows each board now
     for (int i = 0; i < 3; i++) {
-        const std::string file = advertisement_place(places, i);
+        const std::string file = places.file(i);
         shown.push_back(file.empty() ? "<missing>" : read_file(file));
     }
-    FUZZ_CHECK(places.problem == delete_record_problem("init"), "two readings disagree");
+    FUZZ_CHECK(places.problem == directory_delete_problem("init"), "two readings disagree");
     FUZZ_CHECK(read_file(kDeleteRecordName) == record, "a reader changed the record");
 
     const std::string said = directory_recover("init");

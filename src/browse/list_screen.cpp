@@ -84,7 +84,7 @@ void draw_names(ListPage& p) {
     const int first = p.page * kPerPage;
     p.shown = std::min(kPerPage, static_cast<int>(p.matches.size()) - first);
     for (int slot = 0; slot < p.shown; slot++) {
-        con_goto(arrow_column(slot_column(slot)) + 3, slot_row(slot));
+        con_goto(draw_arrow_column(slot_column(slot)) + 3, slot_row(slot));
         // Names are drawn as glyphs: a control code in a name can never
         // move the cursor or ring the bell.
         con_write_glyphs(
@@ -123,7 +123,7 @@ void draw_page(ListPage& p) {
     draw_footer(p);
     int& slot = g_list.cursor_slot;
     slot = std::clamp(slot, 0, p.shown - 1);
-    draw_list_cursor(slot, true);
+    list_draw_cursor(slot, true);
 }
 
 ListCommand board_command(const ListPage& p, int key) {
@@ -168,7 +168,7 @@ void first_page(ListPage& p, int& page_number) {
         show_page(p, page_number, 0);
     } else {
         page_number = 0;
-        draw_list_cursor(0, false);
+        list_draw_cursor(0, false);
     }
 }
 
@@ -179,7 +179,7 @@ void last_page(ListPage& p, int& page_number) {
         show_page(p, page_number, p.last_page());
     } else {
         g_list.cursor_slot = p.shown - 1;
-        draw_list_cursor(g_list.cursor_slot, false);
+        list_draw_cursor(g_list.cursor_slot, false);
     }
 }
 
@@ -199,16 +199,16 @@ void find_board(ListPage& p, int& page_number) {
         return;
     }
     draw_last_footer_line();
-    draw_list_cursor(g_list.cursor_slot, false);
+    list_draw_cursor(g_list.cursor_slot, false);
 }
 
 }  // namespace
 
-void draw_list_cursor(int slot, bool first) {
+void list_draw_cursor(int slot, bool first) {
     const int previous = g_list.previous_slot;
     if (!first) put_arrow(slot_column(previous), slot_row(previous), kLightGreen, false);
     put_arrow(slot_column(slot), slot_row(slot), kLightGreen);
-    park_cursor(kBlue);
+    draw_park_cursor(kBlue);
     g_list.previous_slot = slot;
 }
 
@@ -228,11 +228,11 @@ ListCommand list_screen(int& page_number) {
     draw_page(p);
 
     for (;;) {
-        const CommandKey k = read_command();
+        const CommandKey k = command_read();
         if (p.find_note) {
             p.find_note = false;
             draw_last_footer_line();
-            draw_list_cursor(g_list.cursor_slot, false);
+            list_draw_cursor(g_list.cursor_slot, false);
         }
         switch (k.command) {
             case Command::kCtrlC:
@@ -254,6 +254,6 @@ ListCommand list_screen(int& page_number) {
             case Command::kFind: find_board(p, page_number); continue;
             default: break;
         }
-        draw_list_cursor(g_list.cursor_slot, false);
+        list_draw_cursor(g_list.cursor_slot, false);
     }
 }

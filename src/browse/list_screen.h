@@ -3,7 +3,7 @@
 // move over them, and the command the user gives.
 //
 // Slot s (0-23) stands in the left (s < 12) or right column of the two
-// that the ui's arrow_column places, on row s % 12 + 9: the arrow takes
+// that the ui's draw_arrow_column places, on row s % 12 + 9: the arrow takes
 // three columns there and the name starts three further on.
 #pragma once
 
@@ -26,4 +26,4 @@ ListCommand list_screen(int& page_number);
 
 /// Draws the arrow at `slot`, first blanking it at the previous slot unless
 /// `first`, and parks the cursor at (1,1), blue on blue.
-void draw_list_cursor(int slot, bool first);
+void list_draw_cursor(int slot, bool first);

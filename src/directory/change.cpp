@@ -108,7 +108,7 @@ std::string directory_recover(const std::string& init_path) {
     return "";
 }
 
-std::string delete_record_problem(const std::string& init_path) {
+std::string directory_delete_problem(const std::string& init_path) {
     return advertisement_places(init_path, -1).problem;
 }
 

@@ -73,7 +73,7 @@ std::string directory_recover(const std::string& init_path);
 
 /// What is wrong with the delete record, as directory_recover would say it,
 /// or "" when there is none or it is whole. Reads only.
-std::string delete_record_problem(const std::string& init_path);
+std::string directory_delete_problem(const std::string& init_path);
 
 /// Where each board's advertisement is now. While a delete a killed copy
 /// left waits to be completed, board i's file may still carry its number

@@ -223,7 +223,7 @@ TEST_F(SharedFolder, ADamagedRecordIsKeptAndRefusedNamingWhatIsWrong) {
         make(3);
         dir.write("file0001", "ad of Board 002");  // as if board 1 of 4 were deleted
         dir.write(kDeleteRecordName, row.text);
-        for (const std::string& said : {directory_recover("init"), delete_record_problem("init"),
+        for (const std::string& said : {directory_recover("init"), directory_delete_problem("init"),
                                         advertisement_places("init", 3).problem}) {
             EXPECT_EQ(said.find(kDeleteRecordName), 0u) << said;
             EXPECT_NE(said.find(row.says), std::string::npos) << said;
@@ -294,7 +294,7 @@ TEST_F(SharedFolder, APendingDeleteIsReadAsEachBoardsOwnAdvertisement) {
     const std::vector<std::string> want = {"ad of A",   "<missing>", "ad of C",
                                            "<missing>", "ad of E",   "ad of F"};
     for (int i = 0; i < 6; i++) {
-        const std::string file = advertisement_place(places, i);
+        const std::string file = places.file(i);
         EXPECT_EQ(file.empty() ? "<missing>" : dir.read(file), want[static_cast<size_t>(i)])
             << "board " << i;
     }

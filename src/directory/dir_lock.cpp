@@ -44,7 +44,7 @@ DirLock::~DirLock() {
     if (fd >= 0) close(fd);
 }
 
-std::string lock_path_for(const std::string& init_path) {
+std::string dir_lock_path(const std::string& init_path) {
     const size_t slash = init_path.find_last_of('/');
     if (slash == std::string::npos) return kLockName;
     return init_path.substr(0, slash + 1) + kLockName;
@@ -56,7 +56,7 @@ namespace {
 // Returns the descriptor, or -1 with the reason in `problem`.
 int open_lock_file(const std::string& init_path, std::string& problem, bool create = true,
                    bool* made = nullptr) {
-    const std::string path = lock_path_for(init_path);
+    const std::string path = dir_lock_path(init_path);
     // O_NONBLOCK: a FIFO put there must not hold the open (a read-only one
     // would wait for a writer for ever); only a regular file is used.
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
@@ -100,7 +100,7 @@ namespace {
 bool still_the_lock_file(int fd, const std::string& init_path) {
     struct stat held {
     }, named{};
-    return fstat(fd, &held) == 0 && lstat(lock_path_for(init_path).c_str(), &named) == 0 &&
+    return fstat(fd, &held) == 0 && lstat(dir_lock_path(init_path).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -158,6 +158,6 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
 void dir_lock_unmake(DirLock& lock, const std::string& init_path) {
     if (!lock.held() || !lock.made) return;
     // Only the file this lock holds: never one another copy made since.
-    if (still_the_lock_file(lock.fd, init_path)) unlink(lock_path_for(init_path).c_str());
+    if (still_the_lock_file(lock.fd, init_path)) unlink(dir_lock_path(init_path).c_str());
     lock = DirLock{};
 }

@@ -31,7 +31,7 @@ struct DirLock {
 };
 
 /// The lock file of the folder `init_path` stands in.
-std::string lock_path_for(const std::string& init_path);
+std::string dir_lock_path(const std::string& init_path);
 
 /// Takes the folder's lock in `mode`, making the lock file when it is
 /// missing. When another copy holds it, `waiting` (dir_lock_notice_hook

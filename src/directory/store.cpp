@@ -44,6 +44,13 @@ bool reload_held() {
     return true;
 }
 
+// Board `record`'s advertisement file now, under a lock the caller holds:
+// a delete a killed copy left may not have renamed the files yet, and the
+// board's own advertisement may still carry its old number.
+std::string place_now(int record) {
+    return advertisement_places(init_path(), directory_count()).file(record);
+}
+
 // The record of the board `chosen` in the directory as reloaded: the same
 // 47 bytes, nearest to where it stood. -1 when it is gone.
 int board_now(const BbsRecord& chosen, int was) {
@@ -135,7 +142,7 @@ StoreOpen store_open() {
         const DirLock lock =
             dir_lock(init, writer ? LockMode::kExclusive : LockMode::kShared, nullptr, writer);
         std::string problem =
-            lock.held() && writer ? directory_recover(init) : delete_record_problem(init);
+            lock.held() && writer ? directory_recover(init) : directory_delete_problem(init);
         // A delete record that cannot be trusted: which advertisement is
         // whose is not known, so nothing is shown until it is seen to.
         if (journal_delete_refused(problem)) {
@@ -189,9 +196,7 @@ StoreAdvertisement store_advertisement(int record, const BbsRecord& chosen) {
         ad.kind = StoreAdvertisement::kGone;
         return ad;
     }
-    // A delete a killed editor left may not have renamed the files yet: the
-    // board's own advertisement may still carry its old number.
-    ad.name = advertisement_place(advertisement_places(init, directory_count()), ad.record);
+    ad.name = place_now(ad.record);
     if (ad.name.empty()) return ad;
     ad.file.reset(data_file_fopen(store_path(ad.name).c_str()));
     // A board just added has no advertisement yet: a normal state, not a
@@ -214,7 +219,7 @@ AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen
         w.status = AdvertisementWrite::kChangedElsewhere;
         return w;
     }
-    w.name = advertisement_place(advertisement_places(init, directory_count()), record);
+    w.name = place_now(record);
     const int err = w.name.empty() ? ENOENT : advertisement_write_new(store_path(w.name), bytes);
     if (err == EEXIST) w.status = AdvertisementWrite::kExists;
     if (err != 0 && err != EEXIST) {
@@ -226,9 +231,9 @@ AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen
 
 // ---- the directory read whole ----------------------------------------------
 
-std::string advertisement_place(const AdvertisementPlaces& places, int record) {
-    if (places.pending && record >= 0 && record < static_cast<int>(places.files.size()))
-        return places.files[static_cast<size_t>(record)];
+std::string AdvertisementPlaces::file(int record) const {
+    if (pending && record >= 0 && record < static_cast<int>(files.size()))
+        return files[static_cast<size_t>(record)];
     return advertisement_file(record);
 }
 

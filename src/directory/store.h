@@ -178,11 +178,11 @@ struct AdvertisementPlaces {
     std::string problem;             ///< a delete record that cannot be trusted, or ""
     bool pending = false;            ///< a delete waits to be completed
     std::vector<std::string> files;  ///< pending: each board's file, "" for none
-};
 
-/// Board `record`'s advertisement file by `places`: advertisement_file()
-/// unless a delete is pending; "" when the board has none.
-std::string advertisement_place(const AdvertisementPlaces& places, int record);
+    /// Board `record`'s advertisement file: advertisement_file() unless a
+    /// delete is pending; "" when the board has none.
+    std::string file(int record) const;
+};
 
 /// One version of the directory, read under the shared lock.
 struct DirectorySnapshot {
@@ -194,7 +194,7 @@ struct DirectorySnapshot {
 
     /// Board `record`'s advertisement file now ("" when it has none): a
     /// name of the directory, for store_path.
-    std::string advertisement(int record) const { return advertisement_place(places, record); }
+    std::string advertisement(int record) const { return places.file(record); }
 };
 
 /// Reads init, where each board's advertisement is and the records of

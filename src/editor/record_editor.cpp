@@ -29,13 +29,14 @@ void clear_prompt_rows() {
     }
 }
 
-// Adds a board (`record` -1) or edits one: the name, then the categories.
-void change_record(int record) {
+}  // namespace
+
+void edit_record(int record) {
     const bool adding = record < 0;
     auto& records = g_directory.directory.records;
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
-        notice_wait(5, 22,
+        put_notice_wait(5, 22,
                     "The directory is full: init holds at most 32767 boards.  Press any key.");
         return;
     }
@@ -67,9 +68,11 @@ void change_record(int record) {
 
     // Another node may have changed init meanwhile: the change is made on
     // the file as it is now, or refused when the board moved.
-    change_directory(
+    editor_change(
         DirectoryChange{adding ? ChangeKind::kAdd : ChangeKind::kEdit, record, chosen, working});
 }
+
+namespace {
 
 // One answer on `row`; nullopt for Esc.
 std::optional<std::string> ask(int row, const char* prompt, int max) {
@@ -104,7 +107,7 @@ bool split_host_port(const std::string& address, std::string& host, std::string&
 
 }  // namespace
 
-bool write_advertisement(int record) {
+bool editor_write_advertisement(int record) {
     if (record < 0 || record >= directory_count()) return false;
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
     clear_prompt_rows();
@@ -132,26 +135,18 @@ bool write_advertisement(int record) {
     switch (w.status) {
         case AdvertisementWrite::kWritten: return true;
         case AdvertisementWrite::kChangedElsewhere:
-            notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
+            put_notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
             return false;
         case AdvertisementWrite::kExists:
-            notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
+            put_notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
             return false;
         case AdvertisementWrite::kFailed:
-            notice_wait(5, 25,
+            put_notice_wait(5, 25,
                         "Could not write " + w.name + ": " + std::strerror(w.error) +
                             "  Press any key.");
             return false;
     }
     return false;
-}
-
-void add_record() {
-    change_record(-1);
-}
-
-void edit_record(int record) {
-    change_record(record);
 }
 
 void delete_record(int record) {
@@ -168,18 +163,18 @@ void delete_record(int record) {
     if (answer != 'y' && answer != 'Y') return;
 
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
-    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, g_site.keep_deleted});
+    editor_change(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, g_site.keep_deleted});
 }
 
-ChangeStatus change_directory(const DirectoryChange& change) {
+ChangeStatus editor_change(const DirectoryChange& change) {
     const ChangeResult r = store_change(change);
     if (r.status == ChangeStatus::kFailed) {
-        notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
+        put_notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
     } else if (r.status == ChangeStatus::kChangedElsewhere) {
-        notice_wait(5, 23, "The directory was changed on another node.  Press any key.");
+        put_notice_wait(5, 23, "The directory was changed on another node.  Press any key.");
     } else if (!r.rename_problem.empty()) {
         put_notice(5, 23, r.rename_problem);
-        notice_wait(5, 24, "Press any key.");
+        put_notice_wait(5, 24, "Press any key.");
     }
     return r.status;
 }
@@ -187,6 +182,6 @@ ChangeStatus change_directory(const DirectoryChange& change) {
 bool save_directory() {
     const std::string reason = store_save();
     if (reason.empty()) return true;
-    notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
+    put_notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
     return false;
 }

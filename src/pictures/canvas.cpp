@@ -23,7 +23,7 @@ bool row_is_empty(const CanvasRow& row) {
 
 }  // namespace
 
-Canvas screen_canvas(const Screen& screen) {
+Canvas canvas_of_screen(const Screen& screen) {
     Canvas canvas;
     for (const auto& row : screen.cells) {
         CanvasRow& kept = canvas.rows.emplace_back();
@@ -32,7 +32,7 @@ Canvas screen_canvas(const Screen& screen) {
     return canvas;
 }
 
-bool advertisement_canvas(const std::string& file, Canvas& canvas) {
+bool canvas_of_advertisement(const std::string& file, Canvas& canvas) {
     canvas.rows.clear();
     TextReader r{data_file_fopen(file.c_str())};
     if (!r.file) return false;

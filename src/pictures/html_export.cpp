@@ -151,7 +151,7 @@ void board_html(int record, const BbsRecord& r, const Categories& options,
     out += "<section class=\"board\" id=\"board-" + std::to_string(record) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
-    const std::string file = advertisement_place(places, record);
+    const std::string file = places.file(record);
     if (file.empty() || !html_export_advertisement(store_path(file), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     else

@@ -18,7 +18,7 @@
 /// categories.
 std::string html_export_page(std::string& out, const std::string& bbs_name = "");
 
-/// The advertisement `file` drawn as advertisement_canvas draws it, as the
+/// The advertisement `file` drawn as canvas_of_advertisement draws it, as the
 /// page's <pre class="advertisement"> block, appended to `out`: the same
 /// as html_export_canvas of the canvas, made a row at a time as rows scroll off,
 /// so that only a screen is held however long the file. False, nothing

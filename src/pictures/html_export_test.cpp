@@ -164,7 +164,7 @@ TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {
     art += "\x1b[HTOP";
     dir.write("file0000", art);
     Canvas canvas;
-    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    ASSERT_TRUE(canvas_of_advertisement("file0000", canvas));
     auto text = [&](size_t row) {
         std::string s;
         for (const Cell& c : canvas.rows.at(row)) s += static_cast<char>(c.ch);
@@ -177,7 +177,7 @@ TEST(HtmlExport, TallAdvertisementIsDrawnWhole) {
     EXPECT_EQ(text(1), "line 1");
     EXPECT_EQ(text(17), "TOPe 17");
     EXPECT_EQ(text(40), "line 40");
-    EXPECT_FALSE(advertisement_canvas("file0001", canvas));
+    EXPECT_FALSE(canvas_of_advertisement("file0001", canvas));
     EXPECT_TRUE(canvas.rows.empty());
 }
 
@@ -191,7 +191,7 @@ TEST(HtmlExport, AnAdvertisementOfBlankLinesIsStreamedRowByRow) {
     EXPECT_EQ(html, "<pre class=\"advertisement\">" + std::string(5001, '\n') +
                         "<span class=\"f12\">middle</span>\n</pre>\n");
     Canvas canvas;
-    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    ASSERT_TRUE(canvas_of_advertisement("file0000", canvas));
     EXPECT_EQ(html, "<pre class=\"advertisement\">" + html_export_canvas(canvas) + "</pre>\n");
     dir.write("file0001", std::string(100, '\n'));
     html.clear();

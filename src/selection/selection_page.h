@@ -18,7 +18,7 @@ struct OptionTable {
 /// 1-25, or a column or row too large for an int, skips its entry. Returns
 /// -1 when the file does not open, after showing the missing-file screen
 /// and waiting for one key.
-int load_selection_page(int page, OptionTable& table);
+int selection_page_load(int page, OptionTable& table);
 
 /// True when the option at (column, row) shares a bit with the Selection's
 /// mask of `page` (page0_mask or page1_mask); false for any other page.

@@ -20,7 +20,7 @@ TEST(AdvertisementView, CanvasIsWhatTheProgramShows) {
     fixture_program(0);
     EXPECT_TRUE(run_until_exit([] { open_advertisement(ListCommand{"file0000"}); }).input_ended);
     Canvas canvas;
-    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    ASSERT_TRUE(canvas_of_advertisement("file0000", canvas));
     ASSERT_LE(canvas.rows.size(), 24u) << "the sample's art fits above the prompt";
     ASSERT_GT(canvas.rows.size(), 5u);
     for (size_t row = 0; row < canvas.rows.size(); row++) {

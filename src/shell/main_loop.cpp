@@ -32,7 +32,7 @@ bool is_editor_key(int key) {
 // A folder or init we cannot write is said before any typing, in the same
 // place, with the reason.
 void cannot_write_notice(const std::string& reason) {
-    notice_wait(0, 21, "Read-only: " + reason + ".  Press any key.");
+    put_notice_wait(0, 21, "Read-only: " + reason + ".  Press any key.");
 }
 
 // The directory's folder as a path from the root, for messages.
@@ -98,7 +98,7 @@ int load_directory() {
     }
     if (!open.trouble.empty()) {
         put_notice(5, 23, open.trouble);
-        notice_wait(5, 24, "Press any key.");
+        put_notice_wait(5, 24, "Press any key.");
     }
     return directory_count();
 }
@@ -135,7 +135,7 @@ void show_advertisement(const StoreAdvertisement& ad) {
     put_centered(25, "Press any key to return to menu.");
     const int key = con_wait_key();
     // Only the SysOp's copy makes advertisements; a caller's key just returns.
-    if (can_write && (key == 'w' || key == 'W') && write_advertisement(ad.record)) {
+    if (can_write && (key == 'w' || key == 'W') && editor_write_advertisement(ad.record)) {
         const int record = ad.record;
         show_advertisement(
             store_advertisement(record, g_directory.directory.records[static_cast<size_t>(record)]));
@@ -224,7 +224,7 @@ void main_loop() {
         switch (key) {
             case kKeyCtrlC:
             case kKeyEscape: goodbye_screen();
-            case 'a': add_record(); break;
+            case 'a': edit_record(-1); break;
             case 'e': edit_record(command.record); break;
             case 'd': delete_record(command.record); break;
             case 's': selection_menu(); break;

@@ -30,7 +30,7 @@ void show_introduction();
 /// (store_advertisement) and waits for a key. A board without one gets a
 /// plain screen that names it and says so; on the SysOp's copy (not read
 /// only) it offers W, which writes the board's advertisement
-/// (write_advertisement) and shows it. A file that does not open shows the
+/// (editor_write_advertisement) and shows it. A file that does not open shows the
 /// missing-file screen.
 void show_advertisement(const StoreAdvertisement& ad);
 

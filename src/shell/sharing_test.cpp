@@ -168,7 +168,7 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     BbsRecord added;
     record_set_name(added, "Delta");
-    EXPECT_EQ(change_directory(DirectoryChange{ChangeKind::kAdd, -1, {}, added}),
+    EXPECT_EQ(editor_change(DirectoryChange{ChangeKind::kAdd, -1, {}, added}),
               ChangeStatus::kDone);
     kill(holder, SIGKILL);  // gone by now, unless this copy never waited
     waitpid(holder, nullptr, 0);
@@ -204,7 +204,7 @@ TEST(Sharing, NoLockIsHeldWhileTheSysopReadsANotice) {
     g_console.on_wait = look_at_the_lock;
     // No key for the notice: the wait for it is a real one.
     push_keys(std::string_view("bbs.example.org:2323\rA board\r"));
-    EXPECT_TRUE(run_until_exit([] { write_advertisement(1); }).input_ended);
+    EXPECT_TRUE(run_until_exit([] { editor_write_advertisement(1); }).input_ended);
     g_console.on_wait = nullptr;
     EXPECT_TRUE(g_wait_look.at_notice) << "the notice never waited for its key";
     EXPECT_FALSE(g_wait_look.lock_held) << "a lock was held across the notice's key wait";

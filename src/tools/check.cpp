@@ -161,7 +161,7 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
                    label + " matches no option; it is listed only when nothing is ticked",
                    kNoteNoMatch, "board " + std::to_string(i));
         }
-        std::string ad = advertisement_place(places, static_cast<int>(i));
+        std::string ad = places.file(static_cast<int>(i));
         struct stat st;
         if (ad.empty() || stat(store_path(ad).c_str(), &st) != 0)
             c.note(advertisement_file(static_cast<int>(i)), 0, label + " has no advertisement",

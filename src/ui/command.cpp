@@ -39,7 +39,7 @@ int read_keypad_key() {
 
 }  // namespace
 
-CommandKey read_command() {
+CommandKey command_read() {
     const int key = read_keypad_key();
     for (const CommandOfKey& c : kCommands)
         if (c.key == key) return CommandKey{c.command, key};

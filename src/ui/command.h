@@ -35,4 +35,4 @@ struct CommandKey {
 };
 
 /// Waits for a whole key and says which command it is.
-CommandKey read_command();
+CommandKey command_read();

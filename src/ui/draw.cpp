@@ -23,18 +23,18 @@ void put_notice(int col, int row, std::string_view text) {
     con_set_color(kWhite);
 }
 
-void notice_wait(int col, int row, std::string_view text) {
+void put_notice_wait(int col, int row, std::string_view text) {
     put_notice(col, row, text);
     con_wait_key();
 }
 
 void put_arrow(int column, int row, PcColour colour, bool shown) {
     con_set_color(colour);
-    con_goto(arrow_column(column), row);
+    con_goto(draw_arrow_column(column), row);
     con_write(shown ? "-->" : "   ");
 }
 
-void park_cursor(PcColour colour) {
+void draw_park_cursor(PcColour colour) {
     con_set_color(colour);
     con_goto(1, 1);
     con_clear_eol();

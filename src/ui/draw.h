@@ -19,11 +19,11 @@ void put_notice(int col, int row, std::string_view text);
 
 /// put_notice, then waits for a whole key: for the notices that end in
 /// "Press any key."
-void notice_wait(int col, int row, std::string_view text);
+void put_notice_wait(int col, int row, std::string_view text);
 
 /// The column where the arrow stands in column `column` (0 left, 1 right)
 /// of the two-column screens; the name or label starts three further on.
-inline int arrow_column(int column) {
+inline int draw_arrow_column(int column) {
     return column * 40 + 2;
 }
 
@@ -33,4 +33,4 @@ void put_arrow(int column, int row, PcColour colour, bool shown = true);
 
 /// Clears row 1 in `colour` (on the current background) and leaves the
 /// cursor at (1,1), where it shows nothing: the screens' resting place.
-void park_cursor(PcColour colour);
+void draw_park_cursor(PcColour colour);
