@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 #include "directory/journal.h"
 #include "init_image.h"
 
@@ -606,7 +607,7 @@ TEST(EscapedText, ControlBytesAreShownNeverSent) {
          "2J \\xc2\\x85 \\x9b \\xc3"},
         {"\x1b[31m", true, "\\x1b[31m"},
     };
-    for (const auto& r : rows) EXPECT_EQ(escaped_text(r.in, r.utf8), r.out) << r.in;
+    for (const auto& r : rows) EXPECT_EQ(text_escaped(r.in, r.utf8), r.out) << r.in;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void add_quoted(Line& line, const std::string& s) {
         if (c == '"' || c == '\\') {
             line.add('\\');
             line.add(static_cast<char>(c));
-        } else if (byte_is_control(c)) {
+        } else if (text_is_control(c)) {
             line.add("\\x");
             line.add(kHex[c >> 4]);
             line.add(kHex[c & 15]);
@@ -225,7 +226,7 @@ std::string session_log_address(int fd, const char* remote_addr) {
     // The environment is anyone's to set: nothing in it may split the
     // log's fields or act on a terminal the log is read on.
     std::string shown;
-    for (char c : escaped_text(std::string_view(remote_addr).substr(0, 100))) {
+    for (char c : text_escaped(std::string_view(remote_addr).substr(0, 100))) {
         if (c == ' ')
             shown += "\\x20";
         else

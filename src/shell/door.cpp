@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 #include "console/palette.h"
 #include "directory/store.h"
 #include "door/dropfile.h"
@@ -124,7 +125,8 @@ void write_log(int status, void*) {
 }  // namespace
 
 DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
-    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), g_site); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), g_site);
+        !site.ok)
         return refuse(2, site.error);
     store_set_read_only(options.read_only);
     console.telnet = options.telnet;
@@ -140,7 +142,7 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
         const DropFile& drop = read.drop;
         if (drop.handle >= 0) {
             if (const std::string problem = dropfile_handle_problem(drop.handle); !problem.empty())
-                return refuse(2, escaped_text(options.dropfile) + " line 2: handle " +
+                return refuse(2, text_escaped(options.dropfile) + " line 2: handle " +
                                      std::to_string(drop.handle) + " " + problem);
             console.in_fd = console.out_fd = drop.handle;
             // The BBS's caller is on a telnet link: a data byte 255 must be

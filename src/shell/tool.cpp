@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 #include "directory/store.h"
 #include "door/site_config.h"
 #include "pictures/html_export.h"
@@ -80,7 +81,8 @@ ToolOutcome run_check(const Options& options) {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts);
+        !site.ok)
         findings.push_back(Finding{kSiteConfigName, site.line, true, site.why});
     for (Finding& f : check_directory()) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings, options.verbose), ""};
@@ -92,11 +94,11 @@ ToolOutcome run_html_export() {
     // The page is the BBS's: its name from the site's file, which must
     // read as a session would read it.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts);
+        !site.ok)
         return {1, "", "dialboard: " + site.error + "\n"};
     ToolOutcome o;
-    if (const std::string error = html_export_page(o.out, texts.bbs_name);
-        !error.empty())
+    if (const std::string error = html_export_page(o.out, texts.bbs_name); !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
     return o;
 }
@@ -147,7 +149,7 @@ std::string import_summary(const Options& options, const ImportResult& r) {
         else
             out += "Made by an earlier import and no longer in " + options.import_file +
                    (options.import_prune ? ":\n" : " (--prune deletes them):\n");
-        for (const std::string& name : r.gone) out += "  " + escaped_text(name, true) + "\n";
+        for (const std::string& name : r.gone) out += "  " + text_escaped(name, true) + "\n";
     }
     return out;
 }
@@ -165,11 +167,11 @@ ToolOutcome run_import(const Options& options, ImportInput files) {
     ToolOutcome o;
     // The messages quote the file's own text: its control bytes are shown,
     // never sent to the terminal.
-    for (const std::string& n : r.notes) o.err += escaped_text(n, true) + "\n";
+    for (const std::string& n : r.notes) o.err += text_escaped(n, true) + "\n";
     const int boards = r.added + r.updated + r.unchanged;
     if (!r.errors.empty()) {
         o.status = 1;
-        for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
+        for (const std::string& e : r.errors) o.err += text_escaped(e, true) + "\n";
         if (boards == 0 && options.import_keep_going && !r.stopped) {
             o.err += "dialboard: every row is in error; nothing imported.\n";
             return o;
@@ -187,7 +189,7 @@ ToolOutcome run_import(const Options& options, ImportInput files) {
     }
     for (const std::string& p : r.problems) {
         o.status = 1;
-        o.err += "dialboard: " + escaped_text(p, true) + "\n";
+        o.err += "dialboard: " + text_escaped(p, true) + "\n";
     }
     if (boards == 0 && r.errors.empty()) {
         o.out = "No boards in " + options.import_file + "; nothing imported.\n";

@@ -7,6 +7,7 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/strings.h"
+#include "base/unicode_text.h"
 #include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
@@ -75,7 +76,7 @@ std::string one_line(const std::string& value) {
     for (size_t i = 0; i < value.size();) {
         const auto c = static_cast<unsigned char>(value[i]);
         if (c < 0x80) {
-            out += byte_is_control(c) ? ' ' : static_cast<char>(c);
+            out += text_is_control(c) ? ' ' : static_cast<char>(c);
             i++;
             continue;
         }

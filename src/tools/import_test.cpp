@@ -13,6 +13,7 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/sauce.h"
+#include "base/unicode_text.h"
 #include "directory/directory.h"
 #include "fixtures.h"
 #include "init_image.h"
