@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "directory/advertisement.h"
+#include "directory/change.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/change.h"
 #include "tools/import.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <set>
 
-#include "directory/directory.h"
 #include "directory/change.h"
+#include "directory/directory.h"
 #include "directory/journal.h"
 #include "support.h"
 

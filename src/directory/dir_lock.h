@@ -10,7 +10,6 @@
 
 #include "directory/directory_files.h"
 
-
 enum class LockMode { kShared, kExclusive };
 
 /// A held lock, given up when it goes out of scope. `fd` < 0 when no lock

@@ -397,7 +397,8 @@ std::vector<std::string> journal_deleted_copies(const std::string& init_path) {
     return names;
 }
 
-void journal_keep_deleted(int dfd, const std::string& init_path, int keep, const std::string& made) {
+void journal_keep_deleted(int dfd, const std::string& init_path, int keep,
+                          const std::string& made) {
     std::vector<std::string> copies = journal_deleted_copies(init_path);
     const auto mine = std::find(copies.begin(), copies.end(), made);
     if (mine != copies.end()) std::rotate(copies.begin(), mine, mine + 1);

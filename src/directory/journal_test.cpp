@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "directory/directory.h"
 #include "directory/change.h"
+#include "directory/directory.h"
 #include "fixtures.h"
 
 namespace {

@@ -84,4 +84,5 @@ struct ImportOutcome {
 /// init (a missing one is an empty directory), calls `plan` with the
 /// directory as it is, and writes what it decides. An import that changes
 /// nothing leaves the folder as it found it (a lock file it made goes).
-ImportOutcome store_import(bool dry_run, const std::function<ImportDecision(const Directory&)>& plan);
+ImportOutcome store_import(bool dry_run,
+                           const std::function<ImportDecision(const Directory&)>& plan);

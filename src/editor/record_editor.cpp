@@ -37,7 +37,7 @@ void edit_record(int record) {
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
         put_notice_wait(5, 22,
-                    "The directory is full: init holds at most 32767 boards.  Press any key.");
+                        "The directory is full: init holds at most 32767 boards.  Press any key.");
         return;
     }
     const Selection users_choice = g_directory.selection;
@@ -141,9 +141,9 @@ bool editor_write_advertisement(int record) {
             put_notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
             return false;
         case AdvertisementWrite::kFailed:
-            put_notice_wait(5, 25,
-                        "Could not write " + w.name + ": " + std::strerror(w.error) +
-                            "  Press any key.");
+            put_notice_wait(
+                5, 25,
+                "Could not write " + w.name + ": " + std::strerror(w.error) + "  Press any key.");
             return false;
     }
     return false;

@@ -41,8 +41,7 @@ struct EditorTest : testing::Test {
 
     // Runs the editor; it must use up every scripted key and no more.
     void edit(int key, int record = -1) {
-        const ConsoleExit e =
-            run_until_exit([&] { edit_record(key == 'a' ? -1 : record); });
+        const ConsoleExit e = run_until_exit([&] { edit_record(key == 'a' ? -1 : record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty()) << "keys left over";
         EXPECT_EQ(g_directory.selection, users_choice) << "the user's choice is put back";

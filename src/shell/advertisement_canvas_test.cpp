@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "browse/list_screen.h"
 #include "fixtures.h"
 #include "pictures/canvas.h"
-#include "browse/list_screen.h"
 #include "shell/main_loop.h"
 
 namespace {

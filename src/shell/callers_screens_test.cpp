@@ -134,7 +134,9 @@ TEST(CallersScreens, WWritesAMissingAdvertisementOnTheSysopsCopyOnly) {
         g_directory.directory.records.clear();
         load_directory();
         push_keys(c.keys);
-        const ConsoleExit e = run_until_exit([] { open_advertisement(ListCommand{"file0001", 0, 1}); });
+        const ConsoleExit e = run_until_exit([] {
+            open_advertisement(ListCommand{"file0001", 0, 1});
+        });
         EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty());
         if (!c.written) {
@@ -177,7 +179,9 @@ TEST(CallersScreens, WTakesAnAddressWithItsPort) {
         g_directory.directory.records.clear();
         load_directory();
         push_keys(c.keys);
-        const ConsoleExit e = run_until_exit([] { open_advertisement(ListCommand{"file0001", 0, 1}); });
+        const ConsoleExit e = run_until_exit([] {
+            open_advertisement(ListCommand{"file0001", 0, 1});
+        });
         EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty());
         const AdvertisementInfo info = advertisement_info_of("file0001");

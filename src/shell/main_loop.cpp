@@ -119,7 +119,8 @@ void show_advertisement(const StoreAdvertisement& ad) {
     const bool can_write = ad.kind == StoreAdvertisement::kNone && !store_read_only();
     if (ad.kind == StoreAdvertisement::kNone) {
         con_goto(1, 2);
-        con_write_glyphs(record_name(g_directory.directory.records[static_cast<size_t>(ad.record)]));
+        con_write_glyphs(
+            record_name(g_directory.directory.records[static_cast<size_t>(ad.record)]));
         con_goto(1, 4);
         con_write("No advertisement for this board yet.");
         if (can_write) {
@@ -137,8 +138,8 @@ void show_advertisement(const StoreAdvertisement& ad) {
     // Only the SysOp's copy makes advertisements; a caller's key just returns.
     if (can_write && (key == 'w' || key == 'W') && editor_write_advertisement(ad.record)) {
         const int record = ad.record;
-        show_advertisement(
-            store_advertisement(record, g_directory.directory.records[static_cast<size_t>(record)]));
+        show_advertisement(store_advertisement(
+            record, g_directory.directory.records[static_cast<size_t>(record)]));
     }
 }
 

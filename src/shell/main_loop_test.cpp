@@ -1,4 +1,3 @@
-#include "browse/list_screen.h"
 #include "shell/main_loop.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <functional>
 
 #include "base/text_reader.h"
+#include "browse/list_screen.h"
 #include "browse/list_state.h"
 #include "fixtures.h"
 #include "shell/install_dir.h"

@@ -168,8 +168,7 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     BbsRecord added;
     record_set_name(added, "Delta");
-    EXPECT_EQ(editor_change(DirectoryChange{ChangeKind::kAdd, -1, {}, added}),
-              ChangeStatus::kDone);
+    EXPECT_EQ(editor_change(DirectoryChange{ChangeKind::kAdd, -1, {}, added}), ChangeStatus::kDone);
     kill(holder, SIGKILL);  // gone by now, unless this copy never waited
     waitpid(holder, nullptr, 0);
     EXPECT_NE(con_row_text(21).find("Waiting for another node"), std::string::npos);

@@ -180,8 +180,8 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
                     return (m & o.mask) != 0;
                 });
             if (!used)
-                c.note(kPageNames[o.page], o.line,
-                       "no board has option " + quoted(o.label), kNoteUnusedOption);
+                c.note(kPageNames[o.page], o.line, "no board has option " + quoted(o.label),
+                       kNoteUnusedOption);
         }
     }
 }

@@ -15,8 +15,8 @@
 #include "door/site_config.h"
 #include "tools/archive_file.h"
 #include "tools/format_name.h"
-#include "tools/import_plan.h"
 #include "tools/import_csv.h"
+#include "tools/import_plan.h"
 #include "tools/import_syncterm.h"
 #include "tools/json_io.h"
 #include "tools/nodediff.h"
@@ -352,7 +352,8 @@ ImportResult import_boards(ImportSource source) {
         if (p.result.status == ChangeStatus::kDone) {
             result.pruned = true;
             result.first_record--;  // the boards added move down with the others
-            if (!p.result.rename_problem.empty()) result.problems.push_back(p.result.rename_problem);
+            if (!p.result.rename_problem.empty())
+                result.problems.push_back(p.result.rename_problem);
         } else if (p.result.status == ChangeStatus::kFailed) {
             result.problems.push_back("cannot delete '" + name + "': " + p.result.reason);
         } else {
