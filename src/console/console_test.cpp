@@ -181,8 +181,8 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
     try {
         con_read_key();
         FAIL() << "no exit";
-    } catch (const ConsoleExit& e) {
-        EXPECT_TRUE(e.input_ended);
+    } catch (const ConsoleEnd& e) {
+        EXPECT_EQ(e.cause, EndCause::kHangUp);
         EXPECT_EQ(e.status, 0);
     }
 }
@@ -297,11 +297,8 @@ TEST(Console, ExitSendsTheScreenAndResetsColours) {
     con_set_attr(0x75);
     con_clear();
     con_write("bye");
-    try {
-        con_exit(0);
-    } catch (const ConsoleExit& e) {
-        EXPECT_FALSE(e.input_ended);
-    }
+    const ConsoleExit e = run_until_exit([] { con_end(EndCause::kQuit); });
+    EXPECT_FALSE(e.input_ended);
     const std::string output = console_output();
     EXPECT_NE(output.find("bye"), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");
