@@ -18,9 +18,9 @@ std::string fixture_name(int i) {
 void fresh_program() {
     g_directory = DirectoryState{};
     g_list = ListState{};
-    g_site = SiteTexts{};
-    g_session_log = SessionLog{};
-    g_time_limit = TimeLimit{};
+    site_reset();
+    session_log_reset();
+    time_limit_reset();
     test_console_start();
 }
 

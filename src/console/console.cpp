@@ -43,7 +43,8 @@ void restore_on_terminate() {
     // Colours reset and the cursor shown, as after a signal.
     Terminal& t = g_console.term;
     if (t.out_tty) {
-        [[maybe_unused]] ssize_t n = write(t.out_fd, kSignalExitBytes.data(), kSignalExitBytes.size());
+        [[maybe_unused]] ssize_t n =
+            write(t.out_fd, kSignalExitBytes.data(), kSignalExitBytes.size());
     }
     term_restore(t);
     std::abort();
@@ -73,6 +74,8 @@ void con_choose_colours() {
 bool con_start(const ConsoleOptions& options) {
     Console& c = g_console;
     c = Console{};
+    // A fresh console has no hooks but those set after it starts.
+    term_set_fatal_hook(nullptr);
     if (!term_open(c.term, options.in_fd, options.out_fd)) return false;
     Charset charset = Charset::kCp437;
     if (options.charset == CharsetChoice::kUtf8 ||
@@ -171,7 +174,8 @@ void con_goto(int col, int row) {
 }
 
 void con_write(std::string_view text) {
-    for (char ch : text) screen_put_char(g_console.screen, static_cast<uint8_t>(ch), g_console.attr);
+    for (char ch : text)
+        screen_put_char(g_console.screen, static_cast<uint8_t>(ch), g_console.attr);
 }
 
 void con_write_glyphs(std::string_view text) {

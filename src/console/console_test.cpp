@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <functional>
 #include <vector>
@@ -348,6 +349,74 @@ TEST(Console, SizeNoticeTakesOnlyTheEndingKeys) {
         con_read_key();
         ADD_FAILURE() << "a key reached the screen";
     });
+    EXPECT_TRUE(e.input_ended);
+}
+
+// What the caller sends, taken as the other party would: a poll on the
+// line, then con_line_take, until `size` bytes have come or a deadline.
+std::string take_until(size_t size) {
+    std::string taken;
+    const int64_t deadline = term_now_ms() + 10000;
+    while (taken.size() < size && term_now_ms() < deadline) {
+        pollfd p{con_line_fd(), POLLIN, 0};
+        poll(&p, 1, 100);
+        taken += con_line_take();
+    }
+    return taken;
+}
+
+// The caller's line handed to another party and taken back, on a telnet
+// server link: the screen stays in the model while the terminal shows the
+// other party's bytes (255 doubled); the caller's bytes come with the
+// telnet commands taken out and answered, a window's size kept; taking the
+// line back repaints the whole screen, the cursor hidden again.
+TEST(ConsoleLine, GivenTakenAndTakenBack) {
+    test_console_start(Charset::kCp437);
+    telnet_open(g_console.telnet, TelnetRole::kServer);
+    con_set_attr(0x1E);
+    con_clear();
+    con_goto(3, 4);
+    con_write("The list");
+    con_flush();
+    const size_t before = console_output().size();
+
+    con_line_give();
+    con_line_send("Welcome to the board \xff");
+    push_bytes(std::string("ab\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0"  // NAWS 100 x 30
+                           "c\xff\xfd\x05"                                       // DO STATUS
+                           "\xff\xff"
+                           "d",
+                           21),
+               false);
+    EXPECT_EQ(take_until(5),
+              "abc\xff"
+              "d");
+    const ConsoleTerminal t = con_terminal();
+    EXPECT_EQ(t.cols, 100);
+    EXPECT_EQ(t.rows, 30);
+    EXPECT_TRUE(t.size_known);
+    EXPECT_EQ(t.charset, Charset::kCp437);
+    EXPECT_TRUE(t.caller_link);
+    // Nothing of the console's goes out meanwhile.
+    con_write(" changed");
+    con_flush();
+    const std::string given = console_output().substr(before);
+    EXPECT_EQ(given.rfind("\x1b[0m\x1b[?25hWelcome to the board \xff\xff", 0), 0u) << given;
+    EXPECT_NE(given.find("\xff\xfc\x05"), std::string::npos) << "DO STATUS unanswered";
+    EXPECT_EQ(given.find("changed"), std::string::npos);
+
+    con_line_take_back();
+    con_flush();
+    const VtTerminal vt = console_terminal();
+    EXPECT_EQ(vt_compare(vt, g_console.screen), "");
+    EXPECT_FALSE(vt.cursor_shown);
+    EXPECT_EQ(con_row_text(4).substr(2, 16), "The list changed");
+
+    // A caller who hangs up while the other party has the line ends the
+    // session as at a key wait.
+    con_line_give();
+    push_bytes("e");
+    const ConsoleExit e = run_until_exit([] { take_until(1000); });
     EXPECT_TRUE(e.input_ended);
 }
 

@@ -180,7 +180,8 @@ void delete_record(int record) {
     if (answer != 'y' && answer != 'Y') return;
 
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
-    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, site_texts().keep_deleted});
+    change_directory(
+        DirectoryChange{ChangeKind::kDelete, record, chosen, {}, site_texts().keep_deleted});
 }
 
 ChangeStatus change_directory(const DirectoryChange& change) {

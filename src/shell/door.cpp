@@ -3,7 +3,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -15,8 +14,6 @@
 #include "door/session_log.h"
 #include "door/site_config.h"
 #include "door/time_limit.h"
-#include "shell/main_loop.h"
-#include "ui/draw.h"
 
 namespace {
 
