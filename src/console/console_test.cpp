@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -418,6 +423,62 @@ TEST(ConsoleLine, GivenTakenAndTakenBack) {
     push_bytes("e");
     const ConsoleExit e = run_until_exit([] { take_until(1000); });
     EXPECT_TRUE(e.input_ended);
+}
+
+// A fatal signal is only noted by its handler: the wait ends the session
+// with it (ConsoleEnd, kSignal), so that the program unwinds and ends in
+// one place. A second one, or a program that no wait sees it in, dies of it
+// from the handler. Each case runs in a child of its own, on a console of
+// its own, and says how it ended.
+TEST(ConsoleSignals, AFatalSignalEndsThroughTheWaitOrDiesInTheHandler) {
+    const struct {
+        const char* note;
+        void (*after_signal)();
+        bool dies;  // of SIGTERM, rather than exit 0 from the ConsoleEnd caught
+    } rows[] = {
+        {"a key wait sees it", [] { con_read_key(); }, false},
+        {"a second one", [] { raise(SIGTERM); }, true},
+        {"no wait comes",
+         [] {
+             // Busy elsewhere, until the handler gives up waiting for a wait.
+             const int64_t until = term_now_ms() + 20 * kFatalSignalGraceMs;
+             while (term_now_ms() < until) {
+                 const timespec pause{0, 10'000'000};
+                 nanosleep(&pause, nullptr);
+             }
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int in[2], out[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, in) != 0 ||
+                socketpair(AF_UNIX, SOCK_STREAM, 0, out) != 0)
+                _exit(10);
+            ConsoleOptions options;
+            options.in_fd = in[0];
+            options.out_fd = out[0];
+            options.charset = CharsetChoice::kUtf8;
+            if (!con_start(options)) _exit(11);
+            raise(SIGTERM);
+            try {
+                r.after_signal();
+            } catch (const ConsoleEnd& e) {
+                _exit(e.cause == EndCause::kSignal && e.signal == SIGTERM ? 0 : 12);
+            }
+            _exit(13);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (r.dies) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
 }
 
 }  // namespace
