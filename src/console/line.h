@@ -26,7 +26,8 @@ ConsoleTerminal con_terminal();
 /// Gives the line away: the screen stays in the model as it is; the
 /// terminal gets its colours reset and its cursor shown; from now on the
 /// console draws nothing (con_flush sends nothing) and decodes no keys.
-/// Keys typed ahead and not yet decoded stay for con_line_take.
+/// Bytes typed ahead and not yet decoded stay for con_line_take; keys
+/// already decoded for the screens are dropped.
 void con_line_give();
 
 /// The descriptor the caller's bytes come in on, for the other party's poll.
