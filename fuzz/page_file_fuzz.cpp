@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "directory/directory_state.h"
 #include "selection/selection_page.h"
 #include "support.h"

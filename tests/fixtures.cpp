@@ -19,9 +19,9 @@ void fresh_program() {
     g_directory = DirectoryState{};
     store_reset();
     g_list = ListState{};
-    g_site = SiteTexts{};
-    g_session_log = SessionLog{};
-    g_time_limit = TimeLimit{};
+    site_reset();
+    session_log_reset();
+    time_limit_reset();
     test_console_start();
 }
 

@@ -22,10 +22,11 @@
 /// The name fixture_directory gives record `i`: "Board 000", "Board 001", ...
 std::string fixture_name(int i);
 
-/// Every program-wide value afresh: the directory (g_directory and the
-/// store's folder and version read, store_reset), the list's
-/// state (g_list), the site's texts (g_site), the session's log and time
-/// (g_session_log, g_time_limit) and the console (test_console_start).
+/// Every program-wide value afresh: the directory (g_directory, and the
+/// store's folder and version read: store_reset), the list's state
+/// (g_list), the site's texts (site_reset), the session's log and time
+/// (session_log_reset, time_limit_reset) and the console with its hooks
+/// (test_console_start).
 void fresh_program();
 
 /// A fresh program and console (fresh_program), with `count` boards whose masks

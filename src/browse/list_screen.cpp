@@ -51,13 +51,12 @@ void draw_header() {
     con_set_attr(pc_attr(kWhite, kBlue));
     con_clear();
     put_centered(2, "Dialboard");
-    put_centered_glyphs(3, g_site.maker);
+    put_centered_glyphs(3, site_texts().maker);
     // The caller's name and time left, as the drop file gave them: the
     // name as glyphs, whatever bytes it holds.
     if (store_read_only())
         put_centered_glyphs(
-            5, site_caller_line(g_site, g_session_log.user,
-                                time_limit_minutes_left(g_time_limit, time_limit_now())));
+            5, site_caller_line(site_texts(), session_log_current().user, time_limit_left()));
     else
         put_centered(5, "Version with editor - For SysOp Use Only.");
     char total[48];

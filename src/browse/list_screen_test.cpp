@@ -250,4 +250,54 @@ TEST(ListScreen, ArrowMoveRepaintsOnlyTheArrow) {
     EXPECT_LT(output.size(), 60u) << output;
 }
 
+// Keys that come in one read (a caller's burst, a held key) draw only the
+// screen they end on: 20 Downs in one write after a quiet wait send one
+// frame, as one Down does. Without the hold (its cap reached at once) each
+// key draws. The hold is made long here, so that a slow machine cannot
+// reach it, and counts from when the keys came, not from the frame before
+// the quiet wait.
+struct BurstScript {
+    std::vector<std::string> chunks;  // what the caller sends at each quiet wait
+    size_t next = 0;
+    std::vector<int> frames;  // frames sent by then
+};
+BurstScript g_burst;
+
+void send_next_chunk() {
+    if (!typeahead_empty(g_console.input)) return;  // the rest of a sequence is on its way
+    g_burst.frames.push_back(g_console.frames);
+    // The caller was quiet for longer than the hold before sending.
+    g_console.burst_from_ms -= 2 * int64_t{g_console.frame_hold_ms};
+    if (g_burst.next >= g_burst.chunks.size()) return;
+    const std::string& chunk = g_burst.chunks[g_burst.next++];
+    push_bytes(chunk, g_burst.next == g_burst.chunks.size());
+}
+
+TEST(ListScreen, ABurstOfKeysDrawsOneFrame) {
+    std::string twenty;
+    for (int i = 0; i < 20; i++) twenty += "\x1b[B";
+    const struct {
+        const char* note;
+        int hold_ms;
+        int burst_frames;
+    } rows[] = {{"held back", 3'600'000, 1}, {"no hold", 0, 20}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        fixture_program(60);
+        g_console.frame_hold_ms = r.hold_ms;
+        g_burst = BurstScript{};
+        g_burst.chunks = {"\x1b[B", twenty, "\x1b[B", std::string("\x1b\0", 2)};
+        con_set_wait_hook(send_next_chunk);
+        int page = 0;
+        EXPECT_EQ(list_screen(page).key, 27);
+        // At each wait: the list, one Down, the burst, one Down.
+        ASSERT_EQ(g_burst.frames.size(), 4u);
+        EXPECT_EQ(g_burst.frames[1] - g_burst.frames[0], 1);
+        EXPECT_EQ(g_burst.frames[2] - g_burst.frames[1], r.burst_frames);
+        EXPECT_EQ(g_burst.frames[3] - g_burst.frames[2], 1);
+        EXPECT_EQ(g_list.cursor_slot, 22);
+        EXPECT_EQ(vt_compare(console_terminal(), g_console.screen), "");
+    }
+}
+
 }  // namespace

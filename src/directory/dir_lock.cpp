@@ -109,6 +109,10 @@ DirLock dir_lock_once(const std::string& init_path, LockMode mode,
     DirLock lock;
     const int fd = open_lock_file(init_path, lock.problem, create, &lock.made);
     if (fd < 0) return lock;
+    // Owned at once: a session that ends during the wait (the hook, the
+    // notice) gives the descriptor up as it unwinds.
+    DirLock waiting_for;
+    waiting_for.fd = fd;
     const int op = mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
     for (int tries = 0;; tries++) {
         if (flock(fd, op | LOCK_NB) == 0) break;
@@ -135,7 +139,8 @@ DirLock dir_lock_once(const std::string& init_path, LockMode mode,
             dir_lock_wait_hook(kWatchMs);
         break;
     }
-    lock.fd = fd;
+    lock.fd = waiting_for.fd;
+    waiting_for.fd = -1;
     return lock;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -233,4 +234,41 @@ std::string session_log_address(int fd, const char* remote_addr) {
             shown += c;
     }
     return shown;
+}
+
+void session_log_reset() {
+    g_session_log = SessionLog{};
+}
+
+void session_log_begin(SessionLog log) {
+    g_session_log = std::move(log);
+    if (!g_session_log.path.empty()) g_session_log.boards.reserve(kBoardsLogged);
+}
+
+const SessionLog& session_log_current() {
+    return g_session_log;
+}
+
+void session_log_note_board(int record) {
+    session_log_board(g_session_log, record);
+}
+
+void session_log_note_end(SessionEnd end) {
+    g_session_log.end = end;
+}
+
+void session_log_note_terminal(const std::string& charset, int cols, int rows) {
+    g_session_log.charset = charset;
+    g_session_log.cols = cols;
+    g_session_log.rows = rows;
+}
+
+bool session_log_finish() {
+    return session_log_write(g_session_log, std::time(nullptr));
+}
+
+void session_log_finish_by_signal(int sig) {
+    if (g_session_log.written) return;
+    g_session_log.end = sig == SIGHUP ? SessionEnd::kHangUp : SessionEnd::kSignal;
+    session_log_write(g_session_log, std::time(nullptr));
 }

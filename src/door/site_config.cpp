@@ -192,3 +192,15 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
         path + (result.line ? " line " + std::to_string(result.line) : "") + ": " + result.why;
     return result;
 }
+
+const SiteTexts& site_texts() {
+    return g_site;
+}
+
+SiteConfigResult site_load(const std::string& path) {
+    return site_config_read(path, g_site);
+}
+
+void site_reset() {
+    g_site = SiteTexts{};
+}

@@ -163,7 +163,8 @@ void delete_record(int record) {
     if (answer != 'y' && answer != 'Y') return;
 
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
-    editor_change(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, g_site.keep_deleted});
+    editor_change(
+        DirectoryChange{ChangeKind::kDelete, record, chosen, {}, site_texts().keep_deleted});
 }
 
 ChangeStatus editor_change(const DirectoryChange& change) {

@@ -160,7 +160,7 @@ TEST_F(EditorTest, PromptRowsAndEcho) {
     type("Zed");
     try {
         edit_record(1);
-    } catch (const ConsoleExit&) {
+    } catch (const ConsoleEnd&) {
     }
     EXPECT_EQ(con_row_text(22).substr(4, 14), "BBS Name:  Zed");
     EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 15);

@@ -12,6 +12,7 @@
 #include "shell/door.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
+#include "shell/session_end.h"
 #include "shell/tool.h"
 
 namespace {
@@ -93,16 +94,21 @@ int main(int argc, char* argv[]) {
     console.charset = parsed.options.charset;
     console.colours = parsed.options.colours;
     console.idle_seconds = parsed.options.idle_seconds;
-    console.idle_end = idle_goodbye;
     if (const DoorPlan plan = door_prepare(parsed.options, console); !plan.run) {
         dprintf(plan.caller_fd, "%s", plan.caller_line.c_str());
         std::fputs(plan.err.c_str(), stderr);
         return plan.status;
     }
-    if (!con_start(console)) {
-        std::perror("dialboard: cannot set up the terminal");
-        return 1;
+    // Every ending from here on comes back as a ConsoleEnd, the stack
+    // unwound (locks given up), and is finished in one place.
+    try {
+        if (!con_start(console)) {
+            std::perror("dialboard: cannot set up the terminal");
+            return 1;
+        }
+        door_begin();
+        main_loop();
+    } catch (const ConsoleEnd& end) {
+        session_end(end);
     }
-    door_begin();
-    main_loop();
 }

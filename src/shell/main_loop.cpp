@@ -159,13 +159,10 @@ void open_advertisement(const ListCommand& command) {
     show_advertisement(ad);
 }
 
-void goodbye_screen() {
-    // Time up and idle end through here too, and keep their own name.
-    if (g_session_log.end != SessionEnd::kTimeUp && g_session_log.end != SessionEnd::kIdle)
-        g_session_log.end = SessionEnd::kGoodbye;
+void goodbye_draw() {
     con_set_attr(pc_attr(kMagenta, kLightGrey));
     con_clear();
-    const SiteTexts& texts = g_site;
+    const SiteTexts& texts = site_texts();
     put_centered_glyphs(10, texts.thanks);
     put_centered(12, "Please make sure to send your new Adds to:");
     con_set_color(kRed);
@@ -179,14 +176,13 @@ void goodbye_screen() {
     con_goto(1, 25);
     con_clear_eol();
     con_goto(1, 24);
-    // A caller's client may close its window as the line drops: the
-    // goodbye stays up a moment first.
-    con_exit_lingering(0);
 }
 
-void idle_goodbye() {
-    g_session_log.end = SessionEnd::kIdle;
-    goodbye_screen();
+void goodbye_screen() {
+    goodbye_draw();
+    // The program ends where every session does: a caller's line keeps
+    // the goodbye up a moment first.
+    con_end(EndCause::kGoodbye);
 }
 
 std::string first_run_check() {
@@ -209,7 +205,7 @@ void main_loop() {
     for (;;) {
         const ListCommand command = list_screen(page_number);
         if (!command.file.empty()) {
-            session_log_board(g_session_log, command.record);
+            session_log_note_board(command.record);
             open_advertisement(command);
             continue;
         }

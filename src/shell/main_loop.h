@@ -8,7 +8,7 @@
 #include "directory/store.h"
 
 /// Runs the program: introduction, directory, then the list and its
-/// commands, until the goodbye screen ends it.
+/// commands, until the session ends (ConsoleEnd: the goodbye, a hang-up...).
 [[noreturn]] void main_loop();
 
 /// In a folder with none of the directory's files (a first run, not a
@@ -41,9 +41,9 @@ void show_advertisement(const StoreAdvertisement& ad);
 struct ListCommand;
 void open_advertisement(const ListCommand& command);
 
-/// The goodbye screen; ends the program with status 0, a caller's line
-/// after the screen has stayed up a moment (con_exit_lingering).
-[[noreturn]] void goodbye_screen();
+/// Draws the goodbye screen, for the endings that show it.
+void goodbye_draw();
 
-/// The goodbye screen for a caller who stopped answering, logged as idle.
-[[noreturn]] void idle_goodbye();
+/// The goodbye screen; ends the session (ConsoleEnd, kGoodbye): status 0,
+/// a caller's line after the screen has stayed up a moment.
+[[noreturn]] void goodbye_screen();

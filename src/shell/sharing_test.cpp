@@ -239,4 +239,34 @@ TEST(Sharing, TheSysopsFilesSurviveAnEditorStartAndAnImport) {
     for (const char* name : kTheirs) EXPECT_EQ(dir.read(name), "the SysOp's own") << name;
 }
 
+// Descriptors this process has open.
+int open_descriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        n++;
+    return n;
+}
+
+// A caller who hangs up while another node holds the directory is let go
+// at once, through the session's one way out, and the lock being waited
+// for leaves no descriptor behind: the ending unwinds through the wait.
+TEST(Sharing, AHangUpDuringALockWaitEndsTheSessionAndKeepsNothingOpen) {
+    Node node(3);
+    const int other = open(kLockName, O_RDWR);  // another node's hold on the lock
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    store_on_wait(directory_view_waiting_notice, con_watch_input);  // as a session does
+    push_keys("");  // the caller is gone
+    const int before = open_descriptors();
+    ListCommand command;
+    command.file = advertisement_file(1);
+    command.record = 1;
+    const ConsoleExit e = run_until_exit([&] { open_advertisement(command); });
+    store_on_wait(directory_view_waiting_notice, nullptr);
+    EXPECT_TRUE(e.input_ended);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_NE(con_row_text(21).find("Waiting for another node"), std::string::npos);
+    close(other);
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ void show_missing_file() {
     put_centered(2, "FILE READ ERROR!");
     con_set_attr(pc_attr(kWhite, kRed));
     put_centered(4, "This copy of the program is incomplete.");
-    const SiteTexts& texts = g_site;
+    const SiteTexts& texts = site_texts();
     const std::string bbs = texts.bbs_name.empty() ? "Quillhaven BBS" : texts.bbs_name;
     const std::string at = texts.phone.empty() ? "" : " at " + texts.phone;
     put_centered_glyphs(5, "Call " + bbs + at + " for an update.");
