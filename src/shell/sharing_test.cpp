@@ -256,7 +256,7 @@ TEST(Sharing, AHangUpDuringALockWaitEndsTheSessionAndKeepsNothingOpen) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
     store_on_wait(directory_view_waiting_notice, con_watch_input);  // as a session does
-    push_keys("");  // the caller is gone
+    push_keys("");                                                  // the caller is gone
     const int before = open_descriptors();
     ListCommand command;
     command.file = advertisement_file(1);
