@@ -2,7 +2,7 @@
 #                   [LINKS library...] [PRIVATE library...])
 #
 # One layer of src/ as a static library. Its users see only the headers it
-# publishes, HEADERS (every header of the folder when none are named): each
+# publishes, HEADERS (none when the keyword stands alone): each
 # is linked as ${CMAKE_BINARY_DIR}/include/FOLDER/FOLDER/x.h, so that
 # `#include "FOLDER/x.h"` finds it, and an include of another header of the
 # folder, or of a folder the user does not link, fails the build. The
@@ -20,18 +20,13 @@ function(dialboard_library name folder)
   set(public_dir ${CMAKE_BINARY_DIR}/include/${folder})
   set(whole_dir ${CMAKE_BINARY_DIR}/include-whole/${folder})
   file(REMOVE_RECURSE ${public_dir})
-  if(ARG_HEADERS)
-    file(MAKE_DIRECTORY ${public_dir}/${folder})
-    foreach(header ${ARG_HEADERS})
-      if(NOT EXISTS ${source_dir}/${header})
-        message(FATAL_ERROR "dialboard_library(${name}): no header src/${folder}/${header}")
-      endif()
-      file(CREATE_LINK ${source_dir}/${header} ${public_dir}/${folder}/${header} SYMBOLIC)
-    endforeach()
-  else()
-    file(MAKE_DIRECTORY ${public_dir})
-    file(CREATE_LINK ${source_dir} ${public_dir}/${folder} SYMBOLIC)
-  endif()
+  file(MAKE_DIRECTORY ${public_dir}/${folder})
+  foreach(header ${ARG_HEADERS})
+    if(NOT EXISTS ${source_dir}/${header})
+      message(FATAL_ERROR "dialboard_library(${name}): no header src/${folder}/${header}")
+    endif()
+    file(CREATE_LINK ${source_dir}/${header} ${public_dir}/${folder}/${header} SYMBOLIC)
+  endforeach()
   file(MAKE_DIRECTORY ${whole_dir})
   if(NOT EXISTS ${whole_dir}/${folder})
     file(CREATE_LINK ${source_dir} ${whole_dir}/${folder} SYMBOLIC)

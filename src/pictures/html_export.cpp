@@ -84,7 +84,7 @@ void categories_html(const BbsRecord& r, const Categories& options, std::string&
 void row_html(const Cell* row, std::string& html) {
     // Blanks in the page's own colours at the end of a row show as nothing.
     int end = kScreenCols;
-    while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
+    while (end > 0 && screen_cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
     for (int col = 0; col < end;) {
         const uint8_t attr = row[col].attr;
         std::string run;
@@ -110,7 +110,7 @@ struct AdvertisementHtml {
 
     void row(const Cell (&cells)[kScreenCols]) {
         const bool blank = std::all_of(std::begin(cells), std::end(cells), [](const Cell& c) {
-            return cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+            return screen_cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
         });
         std::string html;
         row_html(cells, html);

@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
     }
     // A folder with no directory gets plain words before the terminal is
     // touched, not the red screen of a copy that lost some of its files.
-    if (const std::string first_run = first_run_check(); !first_run.empty()) {
+    if (const std::string first_run = main_loop_first_run(); !first_run.empty()) {
         std::fputs(first_run.c_str(), stderr);
         return 1;
     }

@@ -185,7 +185,7 @@ void goodbye_screen() {
     con_end(EndCause::kGoodbye);
 }
 
-std::string first_run_check() {
+std::string main_loop_first_run() {
     if (!no_directory_here()) return "";
     return "dialboard: no directory in " + current_folder() +
            " (none of init, intro, select.0 and select.1).\n"

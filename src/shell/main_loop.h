@@ -15,7 +15,7 @@
 /// copy that lost some): the message for standard error, saying where it
 /// looked and how to make or find a directory (--new, -C, the sample
 /// beside the program). "" when any of the files is there.
-std::string first_run_check();
+std::string main_loop_first_run();
 
 /// Loads `init` into g_directory.directory and returns the count. A missing
 /// file ends the program (status 1) with its message and a hint on standard

@@ -205,7 +205,7 @@ TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
 // that lost some, and gets the screens it always had.
 TEST(Shell, FirstRunInAFolderWithNoDirectory) {
     ScratchDir dir;
-    const std::string message = first_run_check();
+    const std::string message = main_loop_first_run();
     for (const char* named : {"no directory in ", "--new=DIR", "-C DIR"})
         EXPECT_NE(message.find(named), std::string::npos) << named;
     EXPECT_NE(message.find(dir.path), std::string::npos) << message;
@@ -217,7 +217,7 @@ TEST(Shell, FirstRunInAFolderWithNoDirectory) {
         SCOPED_TRACE(name);
         ScratchDir some;
         some.write(name, "");
-        EXPECT_EQ(first_run_check(), "");
+        EXPECT_EQ(main_loop_first_run(), "");
     }
 }
 
