@@ -17,8 +17,9 @@ void keep_row(void* context, const Cell (&row)[kScreenCols]) {
 
 // Blank in the colours a cleared screen has: nothing to show there.
 bool row_is_empty(const CanvasRow& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](const Cell& c) { return screen_cell_is_blank(c.ch) && (c.attr & 0x70) == 0; });
+    return std::all_of(row.begin(), row.end(), [](const Cell& c) {
+        return screen_cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+    });
 }
 
 }  // namespace

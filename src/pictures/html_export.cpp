@@ -84,7 +84,8 @@ void categories_html(const BbsRecord& r, const Categories& options, std::string&
 void row_html(const Cell* row, std::string& html) {
     // Blanks in the page's own colours at the end of a row show as nothing.
     int end = kScreenCols;
-    while (end > 0 && screen_cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
+    while (end > 0 && screen_cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr)
+        end--;
     for (int col = 0; col < end;) {
         const uint8_t attr = row[col].attr;
         std::string run;
