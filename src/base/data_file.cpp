@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 int data_file_open(const char* path) {
@@ -125,4 +126,33 @@ int data_file_replace_at(int dfd, const char* temp, const char* name, const std:
         return err;
     }
     return data_file_sync_folder(dfd);
+}
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // symbolic links followed before giving up, as the kernel does
+
+}  // namespace
+
+int data_file_resolve(const std::string& path, std::string& out) {
+    out = path;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (hops == kMaxLinks) return ELOOP;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = readlink(out.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty()) return ENOENT;
+        // A relative link is relative to the folder the link sits in.
+        size_t slash = out.find_last_of('/');
+        if (link[0] == '/' || slash == std::string::npos) {
+            out = link;
+        } else {
+            out = out.substr(0, slash + 1) + link;
+        }
+    }
 }

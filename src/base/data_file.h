@@ -65,3 +65,8 @@ int data_file_replace_at(int dfd, const char* temp, const char* name, const std:
 /// Why a data file did not open, in a few words: "not a regular file" for
 /// ENODEV, as data_file_open gives it, strerror otherwise.
 const char* data_file_error(int err);
+
+/// The file `path` ends at after following symbolic links (it need not
+/// exist), a relative link taken from the folder it sits in. Returns 0, or
+/// an errno (ELOOP past 40 links).
+int data_file_resolve(const std::string& path, std::string& target);

@@ -12,8 +12,6 @@
 #include "console/input.h"
 #include "console/palette.h"
 
-Console g_console;
-
 namespace {
 
 // Leaves colours reset and the cursor shown under the screen when a signal
@@ -51,23 +49,6 @@ void restore_on_terminate() {
 }
 
 }  // namespace
-
-void con_send(std::string_view bytes) {
-    Console& c = g_console;
-    const bool sent = c.telnet.session ? term_write(c.term, telnet_wrap(c.telnet, bytes))
-                                       : term_write(c.term, bytes);
-    if (!sent && !c.ending) con_end_hang_up();
-}
-
-void con_choose_colours() {
-    Console& c = g_console;
-    ColourHints hints = c.colour_hints;
-    hints.charset = c.renderer.charset;
-    const ColourMode mode = colours_choose(hints);
-    if (mode == c.renderer.colours) return;
-    c.renderer.colours = mode;
-    render_invalidate(c.renderer);
-}
 
 // ---- set-up -------------------------------------------------------------
 
@@ -126,7 +107,8 @@ bool con_start(const ConsoleOptions& options) {
 void con_flush() {
     Console& c = g_console;
     if (c.line_given) return;
-    con_input_take_signals();
+    c.repaint_due = false;
+    con_take_signals();
     if (terminal_too_small()) {
         if (!c.too_small) show_size_notice();
         c.too_small = true;

@@ -36,6 +36,9 @@ struct Console {
     bool size_known = false;
     bool probing = false;  ///< con_probe is waiting for answers: no frame goes out
     int frames = 0;        ///< frames sent (each con_flush that sent bytes), for tests
+    /// What the input learnt (a window's size, the terminal's type) wants
+    /// the screen sent again: the key wait flushes it.
+    bool repaint_due = false;
 
     // Input (input.cpp): bytes to keys.
     KeyDecoder decoder;
@@ -53,7 +56,7 @@ struct Console {
     int frame_hold_ms = kTypeaheadFrameMs;
     void (*on_wait)() = nullptr;  ///< called each time the key wait starts or wakes
 
-    // The end (ending.cpp).
+    // The end (leave.cpp).
     int linger_ms = kLingerMs;  ///< see con_leave
     int err_fd = 2;
     bool ending = false;  ///< con_leave runs: nothing ends the session twice
@@ -72,10 +75,11 @@ extern Console g_console;
 /// a fatal signal stopped the write), unless it is ending already.
 void con_send(std::string_view bytes);
 
-/// The session's end when a write failed or the input ended: a hang-up,
-/// or the fatal signal that cut it short.
-[[noreturn]] void con_end_hang_up();
-
 /// The colours the renderer sends, from what is known of the terminal now;
 /// a change repaints the screen.
 void con_choose_colours();
+
+/// Takes the signals seen since the last look (a window's new size, a
+/// resume from a stop): the terminal's size asked again on a tty, the
+/// whole screen to be sent again.
+void con_take_signals();

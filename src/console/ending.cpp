@@ -1,15 +1,8 @@
 #include "console/ending.h"
 
-#include <unistd.h>
+#include "console/terminal.h"
 
-#include "console/console.h"
-#include "console/console_state.h"
-#include "console/input.h"
-
-namespace {
-
-// The end a fatal signal makes of the session.
-ConsoleEnd signal_end(int sig, std::string message = "") {
+ConsoleEnd con_signal_end(int sig, std::string message) {
     ConsoleEnd end;
     end.status = 128 + sig;
     end.cause = EndCause::kSignal;
@@ -17,33 +10,6 @@ ConsoleEnd signal_end(int sig, std::string message = "") {
     end.message = std::move(message);
     return end;
 }
-
-// Sends the last screen as the program leaves it: the cursor shown where
-// the screen left it, colours reset. A caller gone meanwhile changes nothing.
-void send_last_screen() {
-    Console& c = g_console;
-    c.screen.cursor_shown = true;
-    con_flush();
-    std::string bytes;
-    render_reset_colours(c.renderer, bytes);
-    con_send(bytes);
-}
-
-// The last screen stays up until a key typed from now on (any byte of
-// one), a hang-up, a fatal signal or the end of the linger time; keys typed
-// ahead before the screen went out do not end it.
-void linger() {
-    Console& c = g_console;
-    con_input_clear();
-    const int64_t until = term_now_ms() + c.linger_ms;
-    for (int64_t left; typeahead_empty(c.input) && (left = until - term_now_ms()) > 0;) {
-        const long n = con_input_read(static_cast<int>(left));
-        if (n == kReadEnd || term_fatal_signal() != 0) break;
-        // Any other signal (the time limit's alarm) waits on.
-    }
-}
-
-}  // namespace
 
 void con_end(ConsoleEnd end) {
     throw end;
@@ -65,35 +31,8 @@ void con_exit_with_message(int status, std::string_view message) {
 }
 
 void con_end_hang_up() {
-    if (const int sig = term_fatal_signal()) con_end(signal_end(sig));
+    if (const int sig = term_fatal_signal()) con_end(con_signal_end(sig));
     con_end(EndCause::kHangUp);
-}
-
-ConsoleEnd con_leave(const ConsoleEnd& end, bool lingering) {
-    Console& c = g_console;
-    c.ending = true;
-    // A line given away comes back for the last screen, drawn whole.
-    if (c.line_given) {
-        c.line_given = false;
-        render_invalidate(c.renderer);
-    }
-    ConsoleEnd result = end;
-    if (result.cause != EndCause::kSignal && term_fatal_signal() != 0)
-        result = signal_end(term_fatal_signal(), end.message);
-    if (result.cause != EndCause::kSignal) {
-        send_last_screen();
-        if (lingering && !c.term.out_tty && c.linger_ms > 0) linger();
-        if (term_fatal_signal() != 0) result = signal_end(term_fatal_signal(), end.message);
-    }
-    if (result.cause == EndCause::kSignal)
-        term_restore_after_signal(c.term);
-    else
-        term_restore(c.term);
-    if (!result.message.empty()) {
-        [[maybe_unused]] ssize_t n = write(c.err_fd, result.message.data(), result.message.size());
-    }
-    c.ending = false;
-    return result;
 }
 
 void con_on_fatal_signal(void (*hook)(int sig)) {

@@ -19,16 +19,16 @@ enum class EndCause {
     kError,    ///< the program cannot go on; `message` says why
 };
 
+/// How long a caller's last screen stays up, unless a key is pressed,
+/// before the line drops (con_leave with `linger`, console/leave.h).
+inline constexpr int kLingerMs = 3000;
+
 struct ConsoleEnd {
     int status = 0;  ///< the exit status (for kSignal the process dies of the signal)
     EndCause cause = EndCause::kHangUp;
     int signal = 0;       ///< the signal of a kSignal end
     std::string message;  ///< for standard error once the terminal is back; "" none
 };
-
-/// How long a caller's last screen stays up, unless a key is pressed,
-/// before the line drops (con_leave with `linger`).
-inline constexpr int kLingerMs = 3000;
 
 /// Ends the session: throws `end` for the one place that ends the program.
 [[noreturn]] void con_end(ConsoleEnd end);
@@ -41,22 +41,18 @@ inline constexpr int kLingerMs = 3000;
 /// the shell prompt.
 [[noreturn]] void con_exit_with_message(int status, std::string_view message);
 
-/// Gives the terminal back as `end` needs; never throws. The last screen
-/// goes out whole, cursor shown and colours reset, then the tty's mode and
-/// the output's flags are put back and `end.message` is written to standard
-/// error. With `linger`, on a caller's socket or pipe (not a terminal of our
-/// own), the last screen stays up for kLingerMs, or until a key, a hang-up
-/// or a fatal signal, before the line drops: a client that closes its window
-/// at the drop would otherwise never show it. After a fatal signal nothing
-/// more is sent but what a signal leaves on a terminal (colours reset, the
-/// cursor shown). Returns the end as it turned out: one that a fatal signal
-/// overtook meanwhile is that signal's.
-ConsoleEnd con_leave(const ConsoleEnd& end, bool linger);
+/// The session's end when a write failed or the input ended: a hang-up,
+/// or the fatal signal that cut it short. For the console's own files.
+[[noreturn]] void con_end_hang_up();
+
+/// The end a fatal signal `sig` makes of the session (status 128 + sig).
+ConsoleEnd con_signal_end(int sig, std::string message = "");
 
 /// Called from the signal handler when a fatal signal ends the program
 /// there rather than through ConsoleEnd (a second signal, or a program
 /// stuck past kFatalSignalGraceMs): must be async-signal-safe.
 void con_on_fatal_signal(void (*hook)(int sig));
 
-/// Dies of `sig` with its default action (after con_leave of its end).
+/// Dies of `sig` with its default action (after con_leave of its end,
+/// console/leave.h).
 [[noreturn]] void con_die_of_signal(int sig);

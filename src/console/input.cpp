@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/console_state.h"
 #include "console/probe.h"
 
@@ -35,13 +34,13 @@ void take_telnet_input(std::string_view bytes) {
         c.term.rows = in.rows;
         c.size_known = true;
         render_invalidate(c.renderer);
-        if (drawing) con_flush();
+        if (drawing) c.repaint_due = true;
     }
     if (!in.terminal_type.empty() && c.colour_hints.terminal.empty()) {
         c.colour_hints.terminal = in.terminal_type;
         const ColourMode was = c.renderer.colours;
         con_choose_colours();
-        if (c.renderer.colours != was && drawing) con_flush();
+        if (c.renderer.colours != was && drawing) c.repaint_due = true;
     }
 }
 
@@ -107,15 +106,6 @@ bool con_input_key_waiting() {
 
 int con_input_escape_wait_ms() {
     return g_console.term.in_tty ? kEscapeWaitTerminalMs : kEscapeWaitDoorMs;
-}
-
-void con_input_take_signals() {
-    Console& c = g_console;
-    const TermSignals s = term_take_signals();
-    // Only a tty's size can be asked again; a socket's came from telnet or
-    // the probe and stays.
-    if (s.resized && c.term.out_tty) term_query_size(c.term);
-    if (s.resized || s.continued) render_invalidate(c.renderer);
 }
 
 // ---- the terminal probe -----------------------------------------------------
@@ -185,7 +175,7 @@ void con_probe(bool naws_may_come) {
                 p.sealed = p.keys.size();
             }
             if (n > 0) p.quiet_ms = 0;
-            if (n == kReadSignal) con_input_take_signals();
+            if (n == kReadSignal) con_take_signals();
             take_replies(p, false);
             // Telnet's NAWS has normally come by the time the terminal
             // answers; where it has not, ask.

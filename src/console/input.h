@@ -40,10 +40,6 @@ bool con_input_key_waiting();
 /// How long a lone Esc waits for the rest of a sequence.
 int con_input_escape_wait_ms();
 
-/// Takes the signals seen since the last look: a resized tty is asked its
-/// size again; after a resize or a stop the screen is repainted whole.
-void con_input_take_signals();
-
 /// Asks the caller's terminal, with cursor-position reports, whether it
 /// takes UTF-8 and, unless known already, its size; sets the output's
 /// character set (CP437 when nothing answers) and the size found. Waits at

@@ -82,7 +82,7 @@ int con_read_key() {
                 wait = static_cast<int>(std::max<int64_t>(0, idle_at - term_now_ms()));
             const long n = con_input_read(wait);
             if (n > 0) c.burst_from_ms = term_now_ms();
-            if (n == kReadSignal) {
+            if (n == kReadSignal || c.repaint_due) {
                 con_flush();
             } else if (n == kReadTimeout) {
                 key = next_key(true);
@@ -113,7 +113,7 @@ int con_wait_key() {
 
 void con_watch_input(int timeout_ms) {
     const long n = con_input_read(timeout_ms);
-    if (n == kReadSignal) con_flush();
+    if (n == kReadSignal || g_console.repaint_due) con_flush();
     // The caller hung up: the session ends here as it would at a key wait.
     if (n == kReadEnd) con_end_hang_up();
 }

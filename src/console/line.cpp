@@ -43,7 +43,7 @@ std::string con_line_take() {
     // The typeahead is taken first, so that the read has all its room.
     std::string bytes = typeahead_take_all(c.input);
     const long n = con_input_read(0);
-    if (n == kReadSignal) con_input_take_signals();
+    if (n == kReadSignal) con_take_signals();
     bytes += typeahead_take_all(c.input);
     if (n == kReadEnd && bytes.empty()) con_end_hang_up();
     return bytes;

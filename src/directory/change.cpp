@@ -6,11 +6,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/data_file.h"
 #include "base/strings.h"
 #include "directory/dir_lock.h"
 #include "directory/journal.h"
 
 namespace {
+
+// The boards init holds: 0 when it is not there, -1 when it does not read.
+int boards_now(const std::string& init_path) {
+    Directory now;
+    const DirectoryLoad load = directory_read(init_path, now);
+    struct stat st;
+    if (load.status == LoadStatus::kMissing) return stat(init_path.c_str(), &st) != 0 ? 0 : -1;
+    return static_cast<int>(now.records.size());
+}
 
 ChangeResult failed(std::string reason) {
     ChangeResult result;
@@ -91,7 +101,10 @@ std::string directory_recover(const std::string& init_path) {
     // What killed writes left half made is no one's: it goes first.
     journal_sweep(init_path);
     // An import cut short is put right first: it holds no delete's work.
-    if (std::string problem = journal_import_recover(init_path); !problem.empty()) return problem;
+    if (journal_import_present(init_path))
+        if (std::string problem = journal_import_recover(init_path, boards_now(init_path));
+            !problem.empty())
+            return problem;
     const Folder folder(init_path);
     if (folder.fd < 0) return "";
     const DeleteRecordRead read = journal_delete_read(folder.fd);
@@ -195,7 +208,7 @@ ChangeResult directory_change_held(const std::string& init_path, Directory& dir,
 
 std::string directory_write_refusal(const std::string& init_path) {
     std::string target;
-    if (directory_resolve(init_path, target) != 0) target = init_path;
+    if (data_file_resolve(init_path, target) != 0) target = init_path;
     const std::string folder = folder_of(target);
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return std::string("the folder is not writable (") + std::strerror(errno) + ")";

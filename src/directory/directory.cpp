@@ -24,7 +24,6 @@ constexpr uint32_t kGroupMasks[] = {
 };
 
 constexpr size_t kMaxFileBytes = 2 + kRecordSize * kMaxRecords;
-constexpr int kMaxLinks = 40;       // symbolic links followed before giving up, as the kernel does
 constexpr int kMaxBackups = 10000;  // init.bak, init.bak.1 ... init.bak.9999
 
 void put32(uint8_t* p, uint32_t v) {
@@ -93,29 +92,6 @@ int sync_folder(const std::string& folder) {
 
 // Follows symbolic links from `path` to the file they end at, which need
 // not exist yet. Returns 0, or an errno.
-int resolve_links(const std::string& path, std::string& out) {
-    out = path;
-    for (int hops = 0;; hops++) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (hops == kMaxLinks) return ELOOP;
-        std::string link(PATH_MAX, '\0');
-        ssize_t n = readlink(out.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<size_t>(n));
-        if (link.empty()) return ENOENT;
-        // A relative link is relative to the folder the link sits in.
-        size_t slash = out.find_last_of('/');
-        if (link[0] == '/' || slash == std::string::npos) {
-            out = link;
-        } else {
-            out = out.substr(0, slash + 1) + link;
-        }
-    }
-}
-
 // The test seam, then the step itself: 0, or the errno that failed it.
 template <typename Action>
 int step(const char* name, Action action) {
@@ -205,30 +181,6 @@ std::string damage_text(const std::string& label, uint64_t total, int count, uin
 }
 
 }  // namespace
-
-std::string advertisement_file(int record) {
-    char name[16];
-    std::snprintf(name, sizeof name, "file%04i", record);
-    return name;
-}
-
-bool advertisement_named(std::string_view name) {
-    constexpr std::string_view kStem = "file";
-    return name.size() >= kStem.size() + 4 && name.substr(0, kStem.size()) == kStem &&
-           std::all_of(name.begin() + kStem.size(), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int advertisement_number(std::string_view name) {
-    if (!advertisement_named(name) || name.size() > 4 + 5) return -1;
-    int n = 0;
-    for (char c : name.substr(4)) n = n * 10 + (c - '0');
-    return n < kMaxRecords && advertisement_file(n) == name ? n : -1;
-}
-
-int directory_resolve(const std::string& path, std::string& target) {
-    return resolve_links(path, target);
-}
 
 std::string record_name(const BbsRecord& r) {
     const char* p = reinterpret_cast<const char*>(r.name);
@@ -325,7 +277,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
     }
 
     std::string target;
-    if (int err = resolve_links(path, target)) return failure("link", err);
+    if (int err = data_file_resolve(path, target)) return failure("link", err);
     struct stat old;
     bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return failure("stat", errno);

@@ -4,6 +4,12 @@
 // file by its name alone.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+/// The largest count init can hold, and so the most advertisements.
+inline constexpr int kMaxRecords = 32767;
+
 /// The binary directory of boards (directory/directory.h lays it out).
 inline constexpr const char* kInitName = "init";
 /// The text shown once at start.
@@ -18,3 +24,14 @@ inline constexpr const char* kLockName = ".dialboard.lock";
 inline constexpr const char* kDeleteRecordName = ".dialboard.delete";
 /// The record of an import in progress (directory/journal.h).
 inline constexpr const char* kImportRecordName = ".dialboard.import";
+
+/// The name of record `record`'s advertisement file: "file%04i".
+std::string advertisement_file(int record);
+
+/// True when `name` is named as advertisements are, "file" and four digits
+/// or more, whether or not it is a board's.
+bool advertisement_named(std::string_view name);
+
+/// The record whose advertisement file `name` is (advertisement_file(n)
+/// == name), or -1.
+int advertisement_number(std::string_view name);

@@ -12,7 +12,6 @@
 #include <map>
 
 #include "base/data_file.h"
-#include "directory/directory.h"
 
 void (*journal_delete_step)(const char* step) = nullptr;
 
@@ -221,7 +220,7 @@ int journal_sweep(const std::string& init_path) {
         for (const char* part : {kDeletePart, kImportPart}) unlinkat(folder.fd, part, 0);
     // init saved through a link leaves its temporary beside the target.
     std::string target;
-    if (directory_resolve(init_path, target) == 0) {
+    if (data_file_resolve(init_path, target) == 0) {
         const std::string there = folder_of(target);
         char a[PATH_MAX], b[PATH_MAX];
         if (realpath(here.c_str(), a) && realpath(there.c_str(), b) && std::string(a) != b)
@@ -450,7 +449,7 @@ bool journal_import_present(const std::string& init_path) {
     return folder.fd >= 0 && exists_at(folder.fd, kImportRecordName);
 }
 
-std::string journal_import_recover(const std::string& init_path) {
+std::string journal_import_recover(const std::string& init_path, int boards) {
     const Folder folder(init_path);
     if (folder.fd < 0 || !exists_at(folder.fd, kImportRecordName)) return "";
 
@@ -473,12 +472,7 @@ std::string journal_import_recover(const std::string& init_path) {
         !why.empty())
         return kept(why);
 
-    Directory now;
-    const DirectoryLoad load = directory_read(init_path, now);
-    struct stat st;
-    const bool absent = load.status == LoadStatus::kMissing && stat(init_path.c_str(), &st) != 0;
-    if (load.status == LoadStatus::kMissing && !absent) return kept("init does not read");
-    const int boards = static_cast<int>(now.records.size());
+    if (boards < 0) return kept("init does not read");
     if (boards == r.first) {
         // init was not saved: the import never happened. Its rows were not
         // kept, so it cannot be finished; its advertisements are taken

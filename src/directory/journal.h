@@ -194,7 +194,9 @@ int journal_import_remove(const std::string& init_path);
 bool journal_import_present(const std::string& init_path);
 
 /// Puts right an import that a crash cut short, if the record says there
-/// is one: when init was not saved, the advertisements it made are taken
-/// back. Call under the exclusive lock. Returns what could not be put
-/// right, or "" (a damaged record is kept and named).
-std::string journal_import_recover(const std::string& init_path);
+/// is one, init holding `boards` boards now (0 when it is not there, -1
+/// when it is there and does not read): when init was not saved, the
+/// advertisements it made are taken back. Call under the exclusive lock.
+/// Returns what could not be put right, or "" (a damaged record is kept
+/// and named).
+std::string journal_import_recover(const std::string& init_path, int boards);

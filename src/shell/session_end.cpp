@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "console/leave.h"
 #include "door/time_limit.h"
 #include "shell/main_loop.h"
 
