@@ -147,6 +147,15 @@ TEST(Check, FindsEachProblem) {
          "intro:2: note: still the sample's introduction, which tells callers that every board is "
          "fictional sample data; write one of your own",
          false},
+        {"copies of deleted advertisements, and how many a delete keeps",
+         [](const ScratchDir& d) {
+             d.write("file0001.deleted", "old");
+             d.write("file0001.deleted.1", "older");
+             d.write("dialboard.conf", "[directory]\nkeep_deleted = 7\n");
+         },
+         "file0001.deleted: note: 2 copies of deleted advertisements (fileNNNN.deleted...), this "
+         "the newest; a delete keeps the newest 7 (dialboard.conf [directory] keep_deleted)",
+         false},
         {"an import cut short",
          [](const ScratchDir& d) {
              d.write("file0002", "x");
