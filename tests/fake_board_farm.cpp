@@ -1,10 +1,13 @@
 // The farm of fake boards as a process, for the probe's end-to-end test:
 //
-//   fake_board_farm --ports=FILE [--seconds=S] BEHAVIOUR@ADDRESS ...
+//   fake_board_farm --ports=FILE [--seconds=S] [--lifetime=S] BEHAVIOUR@ADDRESS ...
 //
 // opens each board on its loopback ADDRESS (127.0.0.x) and a port of its
 // own, writes "BEHAVIOUR ADDRESS PORT" lines to FILE (whole: through
-// FILE.tmp and a rename) and serves them until its standard input ends.
+// FILE.tmp and a rename) and serves them until it is killed, or its
+// lifetime (300 s unless given) is up: a test that dies leaves no farm.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +34,14 @@ void write_ports(const std::vector<FakeBoard>& boards, int) {
 
 int main(int argc, char* argv[]) {
     double seconds = 1;
+    unsigned lifetime = 300;
     std::vector<FakeBoard> boards;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         if (arg.rfind("--ports=", 0) == 0) {
             g_ports = arg.substr(8);
+        } else if (arg.rfind("--lifetime=", 0) == 0) {
+            lifetime = static_cast<unsigned>(std::atoi(arg.c_str() + 11));
         } else if (arg.rfind("--seconds=", 0) == 0) {
             seconds = std::atof(arg.c_str() + 10);
         } else {
@@ -55,7 +61,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     std::string problem;
-    const int status = fake_farm_serve(boards, seconds, 0, {}, problem, write_ports);
+    alarm(lifetime);  // SIGALRM ends it
+    const int status = fake_farm_serve(boards, seconds, -1, {}, problem, write_ports);
     if (status != 0) std::fprintf(stderr, "fake_board_farm: %s\n", problem.c_str());
     return status;
 }
