@@ -321,8 +321,11 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format, bool have_jobs) {
     };
     for (const auto& [given, name] : import_only)
         if (given && p.options.tool != Tool::kImport)
-            return usage_error(std::string("option '--") + name + "' is for '--import'" +
-                               (std::string_view(name) == "dry-run" ? " or '--prune-silent'" : ""));
+            return usage_error(
+                std::string("option '--") + name + "' is for '--import'" +
+                (std::string_view(name) == "dry-run" && p.options.tool == Tool::kProbe
+                     ? " or '--prune-silent'"
+                     : ""));
     if (p.options.verbose && p.options.tool != Tool::kCheck)
         return usage_error("option '--verbose' is for '--check'");
     if (!p.options.import_diff.empty() && have_format &&
@@ -436,7 +439,8 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 char* end = nullptr;
                 const double v = std::strtod(optarg, &end);
                 if (*optarg == '\0' || *end != '\0' || !(v > 0 && v <= 1))
-                    return usage_error("bad scale of the probe's limits '" + std::string(optarg) + "'");
+                    return usage_error("bad scale of the probe's limits '" + std::string(optarg) +
+                                       "'");
                 p.options.probe.scale = v;
                 break;
             }
