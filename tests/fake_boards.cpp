@@ -282,10 +282,26 @@ void greet(Conn& c) {
     }
 }
 
+// Closes the connections whose callers have hung up, before a new call is
+// counted: a prober that hangs up and calls again at once would otherwise
+// be counted with both, the hang-up read after the new call is accepted.
+// On loopback the hang-up always comes first.
+void reap_hung_up(FakeFarm& f) {
+    std::vector<int> gone;
+    for (const auto& [fd, c] : f.conns) {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            gone.push_back(fd);
+    }
+    for (const int fd : gone) close_conn(f, fd);
+}
+
 void accept_calls(FakeFarm& f, size_t board) {
     for (;;) {
         const int fd = accept4(f.sockets[board], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
+        reap_hung_up(f);
         Conn& c = f.conns[fd];
         c.fd = fd;
         c.board = board;
