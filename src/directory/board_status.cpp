@@ -241,7 +241,8 @@ void board_status_apply(BoardStatus& status, const std::vector<BoardStatusOutcom
         e.results.push_back(o.result);
         if (e.results.size() > kBoardResultsKept)
             e.results.erase(e.results.begin(),
-                            e.results.begin() + (e.results.size() - kBoardResultsKept));
+                            e.results.begin() +
+                                static_cast<std::ptrdiff_t>(e.results.size() - kBoardResultsKept));
         if (!o.banner.empty()) {
             e.banner = o.banner;
             e.software = o.software;

@@ -82,8 +82,8 @@ std::string aside_name(const std::string& path) {
 struct Merged {
     BoardStatus before;  ///< the file as it was when merged into
     BoardStatus after;
-    std::string error;   ///< the file could not be written: nothing kept
-    std::string note;    ///< a damaged file was set aside
+    std::string error;  ///< the file could not be written: nothing kept
+    std::string note;   ///< a damaged file was set aside
 };
 
 // Merges the run's outcomes into the status file as it is now, under the
@@ -195,15 +195,16 @@ std::string change_line(const Board& b, const BoardStatus& before, const BoardSt
 
 std::string summary(const std::vector<ProbeReport>& reports, size_t boards, int without) {
     constexpr ProbeClass kOrder[] = {
-        ProbeClass::kAnswered, ProbeClass::kMail,        ProbeClass::kSilent,
-        ProbeClass::kRefused,  ProbeClass::kTimeout,     ProbeClass::kNoHost,
-        ProbeClass::kUnreachable, ProbeClass::kReset,    ProbeClass::kSkipped,
+        ProbeClass::kAnswered,    ProbeClass::kMail,    ProbeClass::kSilent,
+        ProbeClass::kRefused,     ProbeClass::kTimeout, ProbeClass::kNoHost,
+        ProbeClass::kUnreachable, ProbeClass::kReset,   ProbeClass::kSkipped,
     };
     std::map<ProbeClass, int> count;
     for (const ProbeReport& r : reports) count[r.result]++;
-    std::string out = "Probed " + std::to_string(reports.size() - count[ProbeClass::kSkipped]) +
-                      (reports.size() - count[ProbeClass::kSkipped] == 1 ? " address" : " addresses") +
-                      " of " + std::to_string(boards) + (boards == 1 ? " board" : " boards") + ": ";
+    std::string out =
+        "Probed " + std::to_string(reports.size() - count[ProbeClass::kSkipped]) +
+        (reports.size() - count[ProbeClass::kSkipped] == 1 ? " address" : " addresses") + " of " +
+        std::to_string(boards) + (boards == 1 ? " board" : " boards") + ": ";
     std::string parts;
     for (const ProbeClass c : kOrder) {
         if (count[c] == 0 && c != ProbeClass::kAnswered) continue;
@@ -227,11 +228,12 @@ bool all_digits(const std::string& s) {
 
 // The boards --probe=WHICH names: every one, one by its number, or those
 // of its name (either case, blanks around it ignored).
-bool choose(const std::vector<Board>& all, const std::string& which, std::vector<const Board*>& out) {
+bool choose(const std::vector<Board>& all, const std::string& which,
+            std::vector<const Board*>& out) {
     for (const Board& b : all) {
-        const bool chosen = which.empty() ||
-                            (all_digits(which) ? b.index == std::stoi(which)
-                                               : lower(trimmed(b.name)) == lower(trimmed(which)));
+        const bool chosen =
+            which.empty() || (all_digits(which) ? b.index == std::stoi(which)
+                                                : lower(trimmed(b.name)) == lower(trimmed(which)));
         if (chosen) out.push_back(&b);
     }
     return !out.empty();
@@ -242,10 +244,11 @@ void run_probe(const ProbeToolRequest& request, const Boards& read,
     std::vector<const Board*> chosen;
     if (!choose(read.boards, request.board, chosen)) {
         result.status = 1;
-        result.err += "dialboard: no board " +
-                      (all_digits(request.board) ? "numbered " + request.board
-                                                 : "named '" + escaped_text(request.board, true) + "'") +
-                      "\n";
+        result.err +=
+            "dialboard: no board " +
+            (all_digits(request.board) ? "numbered " + request.board
+                                       : "named '" + escaped_text(request.board, true) + "'") +
+            "\n";
         return;
     }
     // One probe per address, however many boards give it.
@@ -293,8 +296,8 @@ void run_probe(const ProbeToolRequest& request, const Boards& read,
     std::set<std::string> present;
     for (const Board& b : read.boards)
         if (!b.address.key.empty()) present.insert(b.address.key);
-    const Merged m = merge_status(outcomes, time(nullptr), request.board.empty() ? &present : nullptr,
-                                  started, waiting);
+    const Merged m = merge_status(outcomes, time(nullptr),
+                                  request.board.empty() ? &present : nullptr, started, waiting);
     if (!m.note.empty()) result.err += "dialboard: " + m.note + "\n";
     if (!m.error.empty()) {
         result.status = 1;
@@ -338,9 +341,9 @@ void run_prune(const ProbeToolRequest& request, const std::function<void()>& wai
         result.out += "No board has gone unanswered for " + days + " days.\n";
         return;
     }
-    result.out += request.dry_run ? "Dry run: nothing is changed. --prune-silent=" + days +
-                                        " would delete:\n"
-                                  : "Deleted, not answering for " + days + " days:\n";
+    result.out += request.dry_run
+                      ? "Dry run: nothing is changed. --prune-silent=" + days + " would delete:\n"
+                      : "Deleted, not answering for " + days + " days:\n";
     // From the last, so that the numbers of the others still hold.
     std::vector<std::string> lines;
     for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
