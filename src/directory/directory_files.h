@@ -24,6 +24,8 @@ inline constexpr const char* kLockName = ".dialboard.lock";
 inline constexpr const char* kDeleteRecordName = ".dialboard.delete";
 /// The record of an import in progress (directory/journal.h).
 inline constexpr const char* kImportRecordName = ".dialboard.import";
+/// What the probe found of each board's address (directory/board_status.h).
+inline constexpr const char* kBoardStatusName = "board-status";
 
 /// The name of record `record`'s advertisement file: "file%04i".
 std::string advertisement_file(int record);

@@ -264,3 +264,69 @@ void store_read(const std::function<void(const DirectorySnapshot&)>& use) {
 std::vector<std::string> store_deleted_copies() {
     return journal_deleted_copies(init_path());
 }
+
+// ---- the probe's findings ---------------------------------------------------
+
+BoardStatusRead store_read_status(BoardStatus& status, std::string& problem) {
+    return board_status_load(store_path(kBoardStatusName), status, problem);
+}
+
+namespace {
+
+// The first name of path.bad, path.bad.1, ... that is free.
+std::string bad_name(const std::string& path) {
+    std::string name = path + ".bad";
+    struct stat st;
+    for (int n = 1; lstat(name.c_str(), &st) == 0; n++) name = path + ".bad." + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+StatusUpdate store_update_status(const std::function<void(BoardStatus&)>& update) {
+    StatusUpdate u;
+    const std::string init = init_path();
+    const std::string path = store_path(kBoardStatusName);
+    const DirLock lock = dir_lock(init, LockMode::kExclusive);
+    if (!lock.held()) {
+        u.error = "cannot lock the directory: " + lock.problem;
+        return u;
+    }
+    std::string problem;
+    switch (board_status_load(path, u.before, problem)) {
+        case BoardStatusRead::kOk:
+        case BoardStatusRead::kMissing: break;
+        case BoardStatusRead::kNotAFile:
+            u.error = std::string(kBoardStatusName) + ": " + problem + "; it is left as it is";
+            return u;
+        case BoardStatusRead::kDamaged: {
+            const std::string aside = bad_name(path);
+            if (rename(path.c_str(), aside.c_str()) != 0) {
+                u.error = std::string(kBoardStatusName) + ": " + problem +
+                          ", and it cannot be set aside: " + std::strerror(errno);
+                return u;
+            }
+            u.note = std::string(kBoardStatusName) + ": " + problem + "; kept as " +
+                     aside.substr(aside.rfind('/') + 1) + ", and the lines before it carried on";
+            break;
+        }
+    }
+    u.after = u.before;
+    update(u.after);
+    std::string temp;
+    const int fd = journal_temp_make(path, temp);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) close(fd);
+    const Folder folder(init);
+    if (err == 0 && folder.fd < 0) err = errno;
+    if (err == 0) {
+        const std::string name = temp.substr(temp.rfind('/') + 1);
+        err = data_file_replace_at(folder.fd, name.c_str(), kBoardStatusName,
+                                   board_status_format(u.after));
+    }
+    if (err != 0) {
+        if (!temp.empty()) unlink(temp.c_str());
+        u.error = std::string("cannot write ") + kBoardStatusName + ": " + std::strerror(err);
+    }
+    return u;
+}

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/board_status.h"
 #include "directory/directory.h"
 #include "directory/directory_files.h"
 
@@ -210,3 +211,27 @@ void store_read(const std::function<void(const DirectorySnapshot&)>& use);
 
 /// The copies of deleted advertisements in the folder, newest first.
 std::vector<std::string> store_deleted_copies();
+
+// ---- the probe's findings ----------------------------------------------
+
+/// The status file (kBoardStatusName) as it is now, into `status`, with
+/// `problem` saying what is wrong when it is not whole. It is only ever
+/// replaced whole, so it is read without the lock.
+BoardStatusRead store_read_status(BoardStatus& status, std::string& problem);
+
+/// What merging findings into the status file came to.
+struct StatusUpdate {
+    BoardStatus before;  ///< the file as it was when merged into
+    BoardStatus after;   ///< as it is written
+    std::string error;   ///< the file could not be written: nothing of the update is kept
+    std::string note;    ///< a damaged file was set aside
+};
+
+/// Merges into the status file as it is now, under the directory's
+/// exclusive lock: `update` changes a copy of what the file holds, which is
+/// then written whole through a temporary name, so that a probe killed at
+/// any instant leaves the old file and two at once each merge into what
+/// the other wrote. A damaged file is kept whole beside it (.bad, .bad.1,
+/// ...) and the lines before the damage carry on; a FIFO or a folder at
+/// the name is the SysOp's, never replaced (`error` then).
+StatusUpdate store_update_status(const std::function<void(BoardStatus&)>& update);

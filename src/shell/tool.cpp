@@ -21,6 +21,7 @@
 #include "tools/format_name.h"
 #include "tools/import.h"
 #include "tools/new_directory.h"
+#include "tools/probe.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ int tool_finish(const Options& options, const ToolOutcome& outcome) {
     if (!why.empty()) {
         const char* what = options.tool == Tool::kCheck    ? "the report"
                            : options.tool == Tool::kExport ? "the export"
-                                                           : "the summary";
+                                                           : "the summary";  // import, probe
         err += std::string("dialboard: cannot write ") + what + ": " + why + "\n";
         status = std::max(status, 1);
     }
@@ -269,6 +270,10 @@ ToolOutcome tool_run(const Options& options, ImportInput import_files) {
         case Tool::kExport: return run_export(options);
         case Tool::kImport: return run_import(options, std::move(import_files));
         case Tool::kNew: return run_new(options);
+        case Tool::kProbe: {
+            const ProbeToolResult r = probe_tool_run(options.probe);
+            return {r.status, r.out, r.err};
+        }
         case Tool::kNone: break;
     }
     return {};
