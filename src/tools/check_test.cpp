@@ -150,8 +150,9 @@ TEST(Check, FindsEachProblem) {
          false},
         {"copies of deleted advertisements, and how many a delete keeps",
          [](const ScratchDir& d) {
-             d.write("file0001.deleted", "old");
+             // The older first: the newest is named whatever the clock's grain.
              d.write("file0001.deleted.1", "older");
+             d.write("file0001.deleted", "newer");
              d.write("dialboard.conf", "[directory]\nkeep_deleted = 7\n");
          },
          "file0001.deleted: note: 2 copies of deleted advertisements (fileNNNN.deleted...), this "
