@@ -21,12 +21,13 @@ enum class Command {
     kSpace,
     kEscape,
     kCtrlC,
-    kAdd,     ///< 'a'
-    kEdit,    ///< 'e'
-    kDelete,  ///< 'd'
-    kSelect,  ///< 's'
-    kQuit,    ///< 'q'
-    kFind,    ///< '/'
+    kAdd,           ///< 'a'
+    kEdit,          ///< 'e'
+    kDelete,        ///< 'd'
+    kSelect,        ///< 's'
+    kQuit,          ///< 'q'
+    kFind,          ///< '/'
+    kNotAnswering,  ///< 'n': the list hides or shows the boards that do not answer
 };
 
 struct CommandKey {
