@@ -26,8 +26,8 @@ struct ListPage {
     std::vector<int> matches;      ///< record numbers that match, in record order
     std::vector<BoardMark> marks;  ///< by record, as the store has them; empty: none probed
     int page = 0;
-    int shown = 0;      ///< names on the page on show
-    bool note = false;  ///< a note (a find's, n's) stands on row 25 until the next key
+    int shown = 0;           ///< names on the page on show
+    bool find_note = false;  ///< a find's note, or n's, stands on row 25 until the next key
     int last_page() const { return (static_cast<int>(matches.size()) - 1) / kPerPage; }
     int record_at(int slot) const { return matches[static_cast<size_t>(page * kPerPage + slot)]; }
     BoardMark mark_of(size_t record) const {
@@ -50,7 +50,7 @@ std::vector<int> build_matches(const ListPage& p, int* hidden = nullptr) {
     const auto& records = g_directory.directory.records;
     for (size_t i = 0; i < records.size(); i++) {
         if (!record_matches(records[i], g_directory.selection)) continue;
-        if (g_list.hide_not_answering && p.mark_of(i) == BoardMark::kNotAnswering) {
+        if (g_list.hiding && p.mark_of(i) == BoardMark::kNotAnswering) {
             if (hidden) ++*hidden;
             continue;
         }
@@ -96,7 +96,7 @@ ListCommand empty_list(int hidden) {
         const int key = std::tolower(con_read_key());
         if (key == 3 || key == 27 || key == 's' || key == 'a') return ListCommand{"", key, -1};
         if (key == 'n' && hidden > 0) {
-            g_list.hide_not_answering = false;
+            g_list.hiding = false;
             return ListCommand{"", key, -1};
         }
     }
@@ -222,8 +222,8 @@ void turn_page(ListPage& p, int& page_number, int page) {
 // '/': the arrow goes to the next board whose name holds the text typed,
 // on whichever page that is; the list itself stays as it is.
 void find_board(ListPage& p, int& page_number) {
-    const int at = find_prompt(p.matches, p.page * kPerPage + g_list.cursor_slot, p.note);
-    if (p.note) return;  // the note stays until the next key
+    const int at = find_prompt(p.matches, p.page * kPerPage + g_list.cursor_slot, p.find_note);
+    if (p.find_note) return;  // the note stays until the next key
     if (at >= 0) g_list.cursor_slot = at % kPerPage;
     if (at >= 0 && at / kPerPage != p.page) {
         show_page(p, page_number, at / kPerPage);
@@ -240,7 +240,7 @@ void put_list_note(ListPage& p, const std::string& text) {
     con_clear_eol();
     put_centered(25, text);
     draw_park_cursor(kBlue);
-    p.note = true;
+    p.find_note = true;
 }
 
 // 'n': hides the boards that do not answer, or shows them again, and says
@@ -252,7 +252,7 @@ bool toggle_not_answering(ListPage& p, int& page_number) {
         return true;
     }
     const int under = p.record_at(g_list.cursor_slot);
-    g_list.hide_not_answering = !g_list.hide_not_answering;
+    g_list.hiding = !g_list.hiding;
     int hidden = 0;
     p.matches = build_matches(p, &hidden);
     if (p.matches.empty()) return false;
@@ -261,7 +261,7 @@ bool toggle_not_answering(ListPage& p, int& page_number) {
         at == p.matches.end() ? p.matches.size() - 1 : static_cast<size_t>(at - p.matches.begin()));
     g_list.cursor_slot = position % kPerPage;
     show_page(p, page_number, position / kPerPage);
-    put_list_note(p, g_list.hide_not_answering
+    put_list_note(p, g_list.hiding
                          ? "Boards that do not answer hidden (" + std::to_string(hidden) +
                                ").  N shows them again."
                          : std::string("Boards that do not answer shown.  N hides them again."));
@@ -297,8 +297,8 @@ ListCommand list_screen(int& page_number) {
 
     for (;;) {
         const CommandKey k = command_read();
-        if (p.note) {
-            p.note = false;
+        if (p.find_note) {
+            p.find_note = false;
             draw_last_footer_line();
             list_draw_cursor(g_list.cursor_slot, false);
         }
@@ -320,7 +320,7 @@ ListCommand list_screen(int& page_number) {
             case Command::kPgUp: turn_page(p, page_number, p.page - 1); continue;
             case Command::kPgDn: turn_page(p, page_number, p.page + 1); continue;
             case Command::kFind: find_board(p, page_number); continue;
-            case Command::kNotAnswering:
+            case Command::kHide:
                 if (toggle_not_answering(p, page_number)) continue;
                 return ListCommand{"", k.key, -1};  // drawn anew: the empty list
             default: break;

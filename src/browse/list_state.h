@@ -6,10 +6,10 @@
 #include <string>
 
 struct ListState {
-    int cursor_slot = 0;              ///< the list's arrow, 0-23, kept between visits
-    int previous_slot = 0;            ///< where the list's arrow was last drawn
-    std::string last_find;            ///< the last search, for `/` and an empty line
-    bool hide_not_answering = false;  ///< `n`: the boards that do not answer are left out
+    int cursor_slot = 0;    ///< the list's arrow, 0-23, kept between visits
+    int previous_slot = 0;  ///< where the list's arrow was last drawn
+    std::string last_find;  ///< the last search, for `/` and an empty line
+    bool hiding = false;    ///< `n`: the boards that do not answer are left out
 };
 
 inline ListState g_list;

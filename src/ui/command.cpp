@@ -20,13 +20,13 @@ struct CommandOfKey {
     Command command;
 };
 constexpr CommandOfKey kCommands[] = {
-    {'8', Command::kUp},           {'2', Command::kDown},          {'4', Command::kLeft},
-    {'6', Command::kRight},        {'7', Command::kHome},          {'1', Command::kEnd},
-    {'9', Command::kPgUp},         {'3', Command::kPgDn},          {kKeyEnter, Command::kEnter},
-    {' ', Command::kSpace},        {kKeyEscape, Command::kEscape}, {kKeyCtrlC, Command::kCtrlC},
-    {'a', Command::kAdd},          {'e', Command::kEdit},          {'d', Command::kDelete},
-    {'s', Command::kSelect},       {'q', Command::kQuit},          {'/', Command::kFind},
-    {'n', Command::kNotAnswering},
+    {'8', Command::kUp},     {'2', Command::kDown},          {'4', Command::kLeft},
+    {'6', Command::kRight},  {'7', Command::kHome},          {'1', Command::kEnd},
+    {'9', Command::kPgUp},   {'3', Command::kPgDn},          {kKeyEnter, Command::kEnter},
+    {' ', Command::kSpace},  {kKeyEscape, Command::kEscape}, {kKeyCtrlC, Command::kCtrlC},
+    {'a', Command::kAdd},    {'e', Command::kEdit},          {'d', Command::kDelete},
+    {'s', Command::kSelect}, {'q', Command::kQuit},          {'/', Command::kFind},
+    {'n', Command::kHide},
 };
 
 int read_keypad_key() {

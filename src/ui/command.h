@@ -21,13 +21,13 @@ enum class Command {
     kSpace,
     kEscape,
     kCtrlC,
-    kAdd,           ///< 'a'
-    kEdit,          ///< 'e'
-    kDelete,        ///< 'd'
-    kSelect,        ///< 's'
-    kQuit,          ///< 'q'
-    kFind,          ///< '/'
-    kNotAnswering,  ///< 'n': the list hides or shows the boards that do not answer
+    kAdd,     ///< 'a'
+    kEdit,    ///< 'e'
+    kDelete,  ///< 'd'
+    kSelect,  ///< 's'
+    kQuit,    ///< 'q'
+    kFind,    ///< '/'
+    kHide,    ///< 'n': the list hides the boards that do not answer, or shows them
 };
 
 struct CommandKey {
