@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "base/data_file.h"
 #include "directory/advertisement.h"
@@ -21,7 +22,7 @@ namespace {
 // the files they were read from.
 struct StatusCache {
     bool valid = false;
-    DirectoryStamp init;    ///< the version of init g_directory was read from
+    DirectoryStamp init;    ///< init's, as g_directory was read from it
     size_t count = 0;       ///< the boards g_directory held
     DirectoryStamp status;  ///< the status file's
     DirectoryStamp folder;  ///< the folder's: its names change when a file is made or renamed
@@ -361,13 +362,13 @@ void status_cache_refresh() {
         c = StatusCache{};
         return;
     }
+    const std::string init = init_path();
     const auto current = [&] {
-        return c.valid && c.init == g_store.loaded &&
+        return c.valid && c.init == directory_stamp(init) &&
                c.count == g_directory.directory.records.size() &&
                c.status == directory_stamp(path) && c.folder == directory_stamp(g_store.folder);
     };
     if (current()) return;
-    const std::string init = init_path();
     // Under the lock no delete renames the advertisements while they are read.
     const DirLock lock = dir_lock(init, LockMode::kShared, nullptr, !g_store.read_only);
     reload_held();
@@ -375,9 +376,12 @@ void status_cache_refresh() {
     // The stamps before the reading: a file replaced meanwhile is read again next time.
     fresh.folder = directory_stamp(g_store.folder);
     fresh.status = directory_stamp(path);
-    fresh.init = g_store.loaded;
+    fresh.init = directory_stamp(init);
     fresh.count = g_directory.directory.records.size();
-    fresh.valid = true;
+    // The file system's clock ticks in milliseconds: a folder changed this
+    // second may change again with the same time, unseen. Until it has been
+    // still for a second, it is read again each time.
+    fresh.valid = fresh.folder.mtime_sec < static_cast<int64_t>(std::time(nullptr)) - 1;
     std::string problem;
     const BoardStatusRead read = board_status_load(path, fresh.file, problem);
     // A damaged file still gives its whole lines; a FIFO or a folder, none.
