@@ -19,6 +19,7 @@
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
 #include "shell/install_dir.h"
+#include "shell/status_line.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
@@ -131,6 +132,7 @@ void show_advertisement(const StoreAdvertisement& ad) {
         con_ansi_begin();
         con_ansi_write("\n");
         show_text_stream(ad.file.get());
+        status_line_draw(ad.record);
     }
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");

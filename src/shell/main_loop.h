@@ -31,7 +31,8 @@ void show_introduction();
 /// plain screen that names it and says so; on the SysOp's copy (not read
 /// only) it offers W, which writes the board's advertisement
 /// (editor_write_advertisement) and shows it. A file that does not open shows the
-/// missing-file screen.
+/// missing-file screen. Beneath the art, on a row it leaves blank, what the
+/// probe found of the board (shell/status_line.h).
 void show_advertisement(const StoreAdvertisement& ad);
 
 /// Enter or Space on the list: shows the advertisement of the board the
