@@ -73,7 +73,7 @@ std::vector<Screen> visit_screens() {
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     fresh_program();
-    g_console.on_wait = take_shot;
+    con_set_wait_hook(take_shot);
     g_console.linger_ms = 0;
     run_until_exit(main_loop);
     g_visit.shots.push_back(g_console.screen);  // the goodbye

@@ -17,8 +17,9 @@
 
 #include "browse/list_screen.h"
 #include "console/console.h"
-#include "directory/directory_change.h"
+#include "directory/change.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "test_console.h"
 
 namespace {
@@ -90,13 +91,13 @@ int main(int argc, char** argv) {
     // A list draw, headless, with and without the check before it.
     test_console_start();
     g_directory = DirectoryState{};
-    g_directory.init_path = init;
+    store_reset();  // nothing read through the store: the list has nothing to follow
+    store_use_folder(folder);
     directory_read(init, g_directory.directory);
     std::vector<double> draws, checks;
     for (int run = 0; run < 2000; run++) {
         int page = 0;
         push_keys({27});
-        g_directory.loaded = DirectoryStamp{};  // no check: nothing to follow
         Clock::time_point start = Clock::now();
         list_screen(page);
         draws.push_back(seconds_since(start) * 1e6);

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "directory/advertisement.h"
+#include "directory/change.h"
 #include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
 #include "tools/import.h"
 
 namespace {
@@ -62,7 +62,7 @@ long check_view(Counts& counts, bool count_missing) {
     const AdvertisementPlaces places = advertisement_places(init_path(), n);
     long wrong = 0;
     for (int i = 0; i < n; i++) {
-        const std::string file = advertisement_place(places, i);
+        const std::string file = places.file(i);
         const AdvertisementInfo info =
             file.empty() ? AdvertisementInfo{} : advertisement_info_of(file);
         const std::string name = record_name(dir.records[static_cast<size_t>(i)]);

@@ -7,6 +7,7 @@
 
 #include "console/ansi.h"
 #include "console/console.h"
+#include "console/console_state.h"
 #include "support.h"
 #include "ui/text_file.h"
 

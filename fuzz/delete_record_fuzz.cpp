@@ -11,8 +11,9 @@
 #include <map>
 #include <set>
 
+#include "directory/change.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
+#include "directory/journal.h"
 #include "support.h"
 
 namespace {
@@ -65,23 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AdvertisementPlaces places = advertisement_places("init", -1);
     std::vector<std::string> shown;  // what a reader shows each board now
     for (int i = 0; i < 3; i++) {
-        const std::string file = advertisement_place(places, i);
+        const std::string file = places.file(i);
         shown.push_back(file.empty() ? "<missing>" : read_file(file));
     }
-    FUZZ_CHECK(places.problem == delete_record_problem("init"), "two readings disagree");
+    FUZZ_CHECK(places.problem == directory_delete_problem("init"), "two readings disagree");
     FUZZ_CHECK(read_file(kDeleteRecordName) == record, "a reader changed the record");
 
     const std::string said = directory_recover("init");
     const std::map<std::string, std::string> after = folder_files();
     if (!places.problem.empty()) {
         FUZZ_CHECK(said == places.problem, "the completion says otherwise: " + said);
-        FUZZ_CHECK(delete_record_refused(said), "a refusal not told as one");
+        FUZZ_CHECK(journal_delete_refused(said), "a refusal not told as one");
         FUZZ_CHECK(places.problem.find('\n') == std::string::npos, "more than one line");
         FUZZ_CHECK(read_file(kDeleteRecordName) == record, "a refused record was changed");
         FUZZ_CHECK(after == before, "a refused record moved files");
         return 0;
     }
-    FUZZ_CHECK(!delete_record_refused(said), "a record read whole was refused: " + said);
+    FUZZ_CHECK(!journal_delete_refused(said), "a record read whole was refused: " + said);
     FUZZ_CHECK(read_file(kDeleteRecordName) == "<missing>", "a whole record was left");
     // Renames only: the same contents under whatever names.
     std::multiset<std::string> was, is;

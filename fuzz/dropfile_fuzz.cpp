@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 #include "door/dropfile.h"
 #include "support.h"
 
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(read.error.compare(0, path.size(), path) == 0,
                    "the error does not name the file: " + read.error);
         FUZZ_CHECK(std::none_of(read.error.begin(), read.error.end(),
-                                [](char c) { return byte_is_control(static_cast<uint8_t>(c)); }),
-                   "a control byte in the error: " + escaped_text(read.error));
+                                [](char c) { return text_is_control(static_cast<uint8_t>(c)); }),
+                   "a control byte in the error: " + text_escaped(read.error));
         return 0;
     }
     FUZZ_CHECK(read.error.empty(), "taken with an error");

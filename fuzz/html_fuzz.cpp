@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = fuzz_scratch_dir() + "/file0000";
     fuzz_write_file(file, data, size);
     Canvas canvas;
-    FUZZ_CHECK(advertisement_canvas(file, canvas), "the advertisement did not open");
+    FUZZ_CHECK(canvas_of_advertisement(file, canvas), "the advertisement did not open");
     check_markup(html_export_canvas(canvas), canvas.rows.size());
     std::string streamed;
     FUZZ_CHECK(html_export_advertisement(file, streamed),

@@ -6,12 +6,12 @@
 #include "base/strings.h"
 #include "import_fuzz.h"
 #include "tools/csv.h"
-#include "tools/import_read.h"
+#include "tools/import_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<RowError> errors;
-    const std::vector<BoardRow> rows = import_read_csv(text, errors);
+    const std::vector<BoardRow> rows = import_csv_read(text, errors);
     check_rows(text, rows, errors);
     std::vector<CsvRecord> records;
     int bad_line = 0;

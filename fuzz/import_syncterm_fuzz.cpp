@@ -3,7 +3,7 @@
 // after the first), and in a file without faults one board per section
 // line, fields or none: a board is never lost.
 #include "import_fuzz.h"
-#include "tools/import_read.h"
+#include "tools/import_syncterm.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ size_t section_lines(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<RowError> errors;
-    const std::vector<BoardRow> rows = import_read_syncterm(text, errors);
+    const std::vector<BoardRow> rows = import_syncterm_read(text, errors);
     check_rows(text, rows, errors);
     FUZZ_CHECK(errors.size() <= 1, "more than one fault");
     // The parser reads a line up to a NUL byte only; such files are odd

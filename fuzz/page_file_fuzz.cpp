@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "directory/directory_state.h"
 #include "selection/selection_page.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // load_selection_page reads its file from the current folder.
+    // selection_page_load reads its file from the current folder.
     static const bool entered = chdir(fuzz_scratch_dir().c_str()) == 0;
     FUZZ_CHECK(entered, "cannot enter the scratch folder");
     fuzz_write_file("select.0", data, size);
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         OptionTable table;
         table.mask[0][0] = table.mask[0][1] = 0xDEADBEEF;  // must be cleared
-        FUZZ_CHECK(load_selection_page(page, table) == 0, "a page file that is there did not draw");
+        FUZZ_CHECK(selection_page_load(page, table) == 0, "a page file that is there did not draw");
         FUZZ_CHECK(table.mask[0][0] == 0 && table.mask[0][1] == 0, "an option on row 0");
         fuzz_check_cursor(g_console.screen, "after the page");
         // The footer always stands: nothing in the file hides the keys.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 #include "door/site_config.h"
 #include "support.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!got.ok) {
         FUZZ_CHECK(got.error.compare(0, path.size() + 6, path + " line ") == 0 ||
                        got.error == path + ": cannot be read",
-                   "the error names no line: " + escaped_text(got.error));
+                   "the error names no line: " + text_escaped(got.error));
         // The error is well-formed UTF-8 with no C0 byte, no DEL and no C1
         // character (U+0080-U+009F).
         const std::string_view e = got.error;
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t n = c < 0x80 ? 1 : utf8_length(e.substr(i));
             const bool c1 = n == 2 && c == 0xc2 && static_cast<uint8_t>(e[i + 1]) <= 0x9f;
             FUZZ_CHECK(n != 0 && c >= 0x20 && c != 0x7f && !c1,
-                       "a control byte or broken UTF-8 in the error: " + escaped_text(got.error));
+                       "a control byte or broken UTF-8 in the error: " + text_escaped(got.error));
             i += n;
         }
         FUZZ_CHECK(texts.bbs_name == before.bbs_name && texts.phone == before.phone &&

@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "shell/session_end.h"
 
 namespace {
 
@@ -79,10 +80,6 @@ struct TestSide {
 };
 
 TestSide g_side;
-
-[[noreturn]] void throw_exit(int status, bool input_ended) {
-    throw ConsoleExit{status, input_ended};
-}
 
 // Gives the console a new input: what it had not read of the old one, then
 // `bytes`, then the end unless `end_input` is false.
@@ -168,7 +165,6 @@ void test_console_start(Charset charset) {
     options.out_fd = out[0];
     options.err_fd = err[1];
     options.charset = charset == Charset::kCp437 ? CharsetChoice::kCp437 : CharsetChoice::kUtf8;
-    options.on_exit = throw_exit;
     ASSERT_TRUE(con_start(options)) << std::strerror(errno);
     g_side.reader = std::thread([] { g_side.read_output(); });
 }
@@ -225,8 +221,8 @@ std::vector<int> keys_left() {
     std::vector<int> keys;
     try {
         for (;;) keys.push_back(con_read_key());
-    } catch (const ConsoleExit& e) {
-        EXPECT_TRUE(e.input_ended) << "the program ended while its keys were read off";
+    } catch (const ConsoleEnd& e) {
+        EXPECT_EQ(e.cause, EndCause::kHangUp) << "the program ended while its keys were read off";
     }
     return keys;
 }
@@ -261,8 +257,9 @@ std::string console_errors() {
 ConsoleExit run_until_exit(const std::function<void()>& body) {
     try {
         body();
-    } catch (const ConsoleExit& e) {
-        return e;
+    } catch (const ConsoleEnd& e) {
+        const ConsoleEnd done = session_end_finish(e);
+        return ConsoleExit{done.status, done.cause == EndCause::kHangUp};
     }
     return ConsoleExit{-1, false};
 }

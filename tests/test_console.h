@@ -3,7 +3,7 @@
 //
 // Keys go in as the bytes a terminal sends. Each push ends the input after
 // its keys, so that a program waiting for more sees a hang-up and the test
-// gets control back (ConsoleExit, input_ended); the next push gives the
+// gets control back (ConsoleEnd thrown, kHangUp); the next push gives the
 // console a fresh input holding what it had not read yet, then the new keys.
 // What the console sends is read off by a thread, so that the program never
 // blocks on a full socket, and is there for the test to look at or decode.
@@ -15,17 +15,20 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
+#include "console/console_state.h"
+#include "console/input.h"
 #include "console/render.h"
 #include "vt.h"
 
 /// How the program ended under a test.
 struct ConsoleExit {
     int status;
-    bool input_ended = false;  ///< the keys ran out rather than the program ending
+    bool input_ended = false;  ///< the keys ran out (a hang-up) rather than the program ending
 };
 
 /// Starts a fresh console on a socket pair: a clean screen model, no keys,
-/// output in `charset`. The program's end comes back as ConsoleExit thrown.
+/// output in `charset`. The program's end comes as the ConsoleEnd thrown.
 void test_console_start(Charset charset = Charset::kUtf8);
 
 /// The bytes a terminal sends for keys as the PC keyboard gives them (an
@@ -66,7 +69,9 @@ int bells_rung();
 /// What the program wrote to standard error.
 std::string console_errors();
 
-/// Runs `body` until the program ends or its keys run out; returns the
-/// exit it ended with (input_ended when the keys ran out), or status -1
-/// when `body` returned.
+/// Runs `body` until the program ends or its keys run out, and finishes
+/// the session as the program does (session_end_finish: the goodbye drawn
+/// where it shows, the terminal given back, the log written) but for the
+/// exit; returns the exit it ended with (input_ended when the keys ran
+/// out), or status -1 when `body` returned.
 ConsoleExit run_until_exit(const std::function<void()>& body);

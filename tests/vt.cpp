@@ -38,7 +38,7 @@ uint8_t current_attr(VtTerminal& vt) {
 // A blank shows only its background: the foreground of erased cells is the
 // terminal's own, and invisible.
 void note_colours(VtTerminal& vt, uint8_t ch) {
-    if (vt.bg < 0 || (vt.fg < 0 && !cell_is_blank(ch))) vt.default_colour_cells++;
+    if (vt.bg < 0 || (vt.fg < 0 && !screen_cell_is_blank(ch))) vt.default_colour_cells++;
 }
 
 void put(VtTerminal& vt, uint8_t ch) {
@@ -248,7 +248,7 @@ std::string vt_compare(const VtTerminal& vt, const Screen& screen) {
             Cell want = screen.cells[y][x];
             if (vt.charset == Charset::kCp437) want.ch = render_cp437_byte(want.ch);
             const Cell& got = vt.cells[y][x];
-            if (cells_look_same(want, got) || (vt.capture && !vt.written[y][x])) continue;
+            if (render_cells_look_same(want, got) || (vt.capture && !vt.written[y][x])) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf,
                           "cell (%d,%d): want char %d attr %02X, terminal shows char %d attr %02X",

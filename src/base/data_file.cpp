@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 int data_file_open(const char* path) {
@@ -97,54 +98,6 @@ const char* data_file_error(int err) {
     return err == ENODEV ? "not a regular file" : std::strerror(err);
 }
 
-size_t utf8_length(std::string_view rest) {
-    if (rest.empty()) return 0;
-    const auto lead = static_cast<unsigned char>(rest[0]);
-    size_t n = 0;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        n = 2;
-    else if (lead >= 0xe0 && lead <= 0xef)
-        n = 3;
-    else if (lead >= 0xf0 && lead <= 0xf4)
-        n = 4;
-    if (n == 0 || rest.size() < n) return 0;
-    for (size_t i = 1; i < n; i++)
-        if ((static_cast<unsigned char>(rest[i]) & 0xc0) != 0x80) return 0;
-    return n;
-}
-
-std::string escaped_text(std::string_view bytes, bool utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size());
-    auto escape = [&](unsigned char c) {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    };
-    for (size_t i = 0; i < bytes.size(); i++) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (utf8 && c >= 0x80) {
-            const size_t n = utf8_length(bytes.substr(i));
-            const bool c1 = n == 2 && c == 0xc2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9f;
-            if (n == 0 || c1) {
-                for (size_t k = 0; k < std::max<size_t>(n, 1); k++)
-                    escape(static_cast<unsigned char>(bytes[i + k]));
-            } else {
-                out.append(bytes.substr(i, n));
-            }
-            i += std::max<size_t>(n, 1) - 1;
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (byte_is_control(c)) {
-            escape(c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 int data_file_sync_folder(int dfd) {
     while (fsync(dfd) != 0) {
         if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
@@ -173,4 +126,33 @@ int data_file_replace_at(int dfd, const char* temp, const char* name, const std:
         return err;
     }
     return data_file_sync_folder(dfd);
+}
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // symbolic links followed before giving up, as the kernel does
+
+}  // namespace
+
+int data_file_resolve(const std::string& path, std::string& out) {
+    out = path;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (hops == kMaxLinks) return ELOOP;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = readlink(out.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty()) return ENOENT;
+        // A relative link is relative to the folder the link sits in.
+        size_t slash = out.find_last_of('/');
+        if (link[0] == '/' || slash == std::string::npos) {
+            out = link;
+        } else {
+            out = out.substr(0, slash + 1) + link;
+        }
+    }
 }

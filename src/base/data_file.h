@@ -66,19 +66,7 @@ int data_file_replace_at(int dfd, const char* temp, const char* name, const std:
 /// ENODEV, as data_file_open gives it, strerror otherwise.
 const char* data_file_error(int err);
 
-/// True for the bytes a message or a log line never carries raw: the C0
-/// controls, DEL and the C1 controls, which a terminal acts on.
-inline constexpr bool byte_is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
-}
-
-/// Text from a file or a caller as a message may quote it: each control
-/// byte (byte_is_control) as \xNN and a backslash as \\, the rest as it is.
-/// With `utf8` the text is taken as UTF-8: its characters are kept but the
-/// C1 controls (U+0080-U+009F), whose bytes are escaped, and any byte that
-/// is not part of a whole character is escaped too.
-std::string escaped_text(std::string_view bytes, bool utf8 = false);
-
-/// The length of the whole UTF-8 character that starts `rest` (2 to 4
-/// bytes), or 0 when `rest` starts with no such character.
-size_t utf8_length(std::string_view rest);
+/// The file `path` ends at after following symbolic links (it need not
+/// exist), a relative link taken from the folder it sits in. Returns 0, or
+/// an errno (ELOOP past 40 links).
+int data_file_resolve(const std::string& path, std::string& target);

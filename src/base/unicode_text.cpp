@@ -105,3 +105,51 @@ std::string utf8_or_cp437(const std::string& text) {
         if (decode(text, i) < 0) return cp437_to_utf8(text);
     return text;
 }
+
+size_t utf8_length(std::string_view rest) {
+    if (rest.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    size_t n = 0;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        n = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+        n = 3;
+    else if (lead >= 0xf0 && lead <= 0xf4)
+        n = 4;
+    if (n == 0 || rest.size() < n) return 0;
+    for (size_t i = 1; i < n; i++)
+        if ((static_cast<unsigned char>(rest[i]) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+std::string text_escaped(std::string_view bytes, bool utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < bytes.size(); i++) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (utf8 && c >= 0x80) {
+            const size_t n = utf8_length(bytes.substr(i));
+            const bool c1 = n == 2 && c == 0xc2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9f;
+            if (n == 0 || c1) {
+                for (size_t k = 0; k < std::max<size_t>(n, 1); k++)
+                    escape(static_cast<unsigned char>(bytes[i + k]));
+            } else {
+                out.append(bytes.substr(i, n));
+            }
+            i += std::max<size_t>(n, 1) - 1;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (text_is_control(c)) {
+            escape(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

@@ -67,7 +67,7 @@ TEST(Find, MovesOnFromTheArrowAndWraps) {
 
 TEST(Find, TurnsThePageAndRepeatsOnAnEmptyLine) {
     program_with(60, {{5, "Pine Hollow"}, {30, "Pine Barrens"}, {55, "Lonesome Pine"}});
-    g_directory.read_only = true;  // callers find boards as the SysOp does
+    store_set_read_only(true);  // callers find boards as the SysOp does
     push_find("pine");
     EXPECT_EQ(run_list(), std::make_pair(0, 5));
     push_find("");  // the last search again

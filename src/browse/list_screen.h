@@ -3,8 +3,10 @@
 // move over them, and the command the user gives.
 //
 // Slot s (0-23) stands in the left (s < 12) or right column of the two
-// that the ui's arrow_column places, on row s % 12 + 9: the arrow takes
-// three columns there and the name starts three further on.
+// that the ui's draw_arrow_column places, on row s % 12 + 9: the arrow takes
+// three columns there and the name starts three further on. The cell
+// before the arrow's holds the board's mark, once the probe has tried it
+// (ui/draw.h's put_board_mark).
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@
 
 struct ListCommand {
     std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
-    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd' or 'e'
+    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd', 'e', or 'n' (draw anew)
     int record = -1;   ///< for `file`, 'd' and 'e': the record number of the board under the arrow
 };
 
@@ -26,4 +28,4 @@ ListCommand list_screen(int& page_number);
 
 /// Draws the arrow at `slot`, first blanking it at the previous slot unless
 /// `first`, and parks the cursor at (1,1), blue on blue.
-void draw_list_cursor(int slot, bool first);
+void list_draw_cursor(int slot, bool first);

@@ -1,7 +1,13 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -181,8 +187,8 @@ TEST(Console, KeysComeFromTheScriptThenTheProgramEnds) {
     try {
         con_read_key();
         FAIL() << "no exit";
-    } catch (const ConsoleExit& e) {
-        EXPECT_TRUE(e.input_ended);
+    } catch (const ConsoleEnd& e) {
+        EXPECT_EQ(e.cause, EndCause::kHangUp);
         EXPECT_EQ(e.status, 0);
     }
 }
@@ -297,11 +303,8 @@ TEST(Console, ExitSendsTheScreenAndResetsColours) {
     con_set_attr(0x75);
     con_clear();
     con_write("bye");
-    try {
-        con_exit(0);
-    } catch (const ConsoleExit& e) {
-        EXPECT_FALSE(e.input_ended);
-    }
+    const ConsoleExit e = run_until_exit([] { con_end(EndCause::kQuit); });
+    EXPECT_FALSE(e.input_ended);
     const std::string output = console_output();
     EXPECT_NE(output.find("bye"), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 4), "\x1b[0m");
@@ -352,6 +355,130 @@ TEST(Console, SizeNoticeTakesOnlyTheEndingKeys) {
         ADD_FAILURE() << "a key reached the screen";
     });
     EXPECT_TRUE(e.input_ended);
+}
+
+// What the caller sends, taken as the other party would: a poll on the
+// line, then con_line_take, until `size` bytes have come or a deadline.
+std::string take_until(size_t size) {
+    std::string taken;
+    const int64_t deadline = term_now_ms() + 10000;
+    while (taken.size() < size && term_now_ms() < deadline) {
+        pollfd p{con_line_fd(), POLLIN, 0};
+        poll(&p, 1, 100);
+        taken += con_line_take();
+    }
+    return taken;
+}
+
+// The caller's line handed to another party and taken back, on a telnet
+// server link: the screen stays in the model while the terminal shows the
+// other party's bytes (255 doubled); the caller's bytes come with the
+// telnet commands taken out and answered, a window's size kept; taking the
+// line back repaints the whole screen, the cursor hidden again.
+TEST(ConsoleLine, GivenTakenAndTakenBack) {
+    test_console_start(Charset::kCp437);
+    telnet_open(g_console.telnet, TelnetRole::kServer);
+    con_set_attr(0x1E);
+    con_clear();
+    con_goto(3, 4);
+    con_write("The list");
+    con_flush();
+    const size_t before = console_output().size();
+
+    con_line_give();
+    con_line_send("Welcome to the board \xff");
+    push_bytes(std::string("ab\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0"  // NAWS 100 x 30
+                           "c\xff\xfd\x05"                                       // DO STATUS
+                           "\xff\xff"
+                           "d",
+                           21),
+               false);
+    EXPECT_EQ(take_until(5),
+              "abc\xff"
+              "d");
+    const ConsoleTerminal t = con_terminal();
+    EXPECT_EQ(t.cols, 100);
+    EXPECT_EQ(t.rows, 30);
+    EXPECT_TRUE(t.size_known);
+    EXPECT_EQ(t.charset, Charset::kCp437);
+    EXPECT_TRUE(t.caller_link);
+    // Nothing of the console's goes out meanwhile.
+    con_write(" changed");
+    con_flush();
+    const std::string given = console_output().substr(before);
+    EXPECT_EQ(given.rfind("\x1b[0m\x1b[?25hWelcome to the board \xff\xff", 0), 0u) << given;
+    EXPECT_NE(given.find("\xff\xfc\x05"), std::string::npos) << "DO STATUS unanswered";
+    EXPECT_EQ(given.find("changed"), std::string::npos);
+
+    con_line_take_back();
+    con_flush();
+    const VtTerminal vt = console_terminal();
+    EXPECT_EQ(vt_compare(vt, g_console.screen), "");
+    EXPECT_FALSE(vt.cursor_shown);
+    EXPECT_EQ(con_row_text(4).substr(2, 16), "The list changed");
+
+    // A caller who hangs up while the other party has the line ends the
+    // session as at a key wait.
+    con_line_give();
+    push_bytes("e");
+    const ConsoleExit e = run_until_exit([] { take_until(1000); });
+    EXPECT_TRUE(e.input_ended);
+}
+
+// A fatal signal is only noted by its handler: the wait ends the session
+// with it (ConsoleEnd, kSignal), so that the program unwinds and ends in
+// one place. A second one, or a program that no wait sees it in, dies of it
+// from the handler. Each case runs in a child of its own, on a console of
+// its own, and says how it ended.
+TEST(ConsoleSignals, AFatalSignalEndsThroughTheWaitOrDiesInTheHandler) {
+    const struct {
+        const char* note;
+        void (*after_signal)();
+        bool dies;  // of SIGTERM, rather than exit 0 from the ConsoleEnd caught
+    } rows[] = {
+        {"a key wait sees it", [] { con_read_key(); }, false},
+        {"a second one", [] { raise(SIGTERM); }, true},
+        {"no wait comes",
+         [] {
+             // Busy elsewhere, until the handler gives up waiting for a wait.
+             const int64_t until = term_now_ms() + 20 * kFatalSignalGraceMs;
+             while (term_now_ms() < until) {
+                 const timespec pause{0, 10'000'000};
+                 nanosleep(&pause, nullptr);
+             }
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int in[2], out[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, in) != 0 ||
+                socketpair(AF_UNIX, SOCK_STREAM, 0, out) != 0)
+                _exit(10);
+            ConsoleOptions options;
+            options.in_fd = in[0];
+            options.out_fd = out[0];
+            options.charset = CharsetChoice::kUtf8;
+            if (!con_start(options)) _exit(11);
+            raise(SIGTERM);
+            try {
+                r.after_signal();
+            } catch (const ConsoleEnd& e) {
+                _exit(e.cause == EndCause::kSignal && e.signal == SIGTERM ? 0 : 12);
+            }
+            _exit(13);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (r.dies) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ uint8_t swapped_colours(uint8_t attr) {
 // block's two drawings the one with the upper or left half in front.
 Cell canonical(const Cell& c) {
     const bool dim_steady = (c.attr & 0x88) == 0;
-    if (cell_is_blank(c.ch)) return Cell{' ', static_cast<uint8_t>(c.attr & 0x70)};
+    if (screen_cell_is_blank(c.ch)) return Cell{' ', static_cast<uint8_t>(c.attr & 0x70)};
     if (c.ch == kFullBlock && dim_steady) return Cell{' ', static_cast<uint8_t>(c.attr << 4)};
     if ((c.ch == kLowerHalf || c.ch == kRightHalf) && dim_steady)
         return Cell{other_half(c.ch), swapped_colours(c.attr)};
@@ -369,7 +369,7 @@ struct Frame {
         const int tail = blank_tail(row);
         int first_changed_in_tail = -1, changed_in_tail = 0;
         for (int x = tail; x < kScreenCols; x++) {
-            if (cells_look_same(r.front[y][x], row[x])) continue;
+            if (render_cells_look_same(r.front[y][x], row[x])) continue;
             if (first_changed_in_tail < 0) first_changed_in_tail = x;
             changed_in_tail++;
         }
@@ -380,13 +380,13 @@ struct Frame {
         // written again when that is cheaper than stepping over them.
         int x = 0;
         while (x < end) {
-            if (cells_look_same(r.front[y][x], row[x])) {
+            if (render_cells_look_same(r.front[y][x], row[x])) {
                 x++;
                 continue;
             }
             int run_end = x + 1;
             for (int next = run_end; next < end; next++) {
-                if (cells_look_same(r.front[y][next], row[next])) continue;
+                if (render_cells_look_same(r.front[y][next], row[next])) continue;
                 size_t gap = 0;
                 for (int g = run_end; g < next; g++)
                     gap += canonical(row[g]).ch == ' ' ? 1 : glyph_size(row[g].ch);
@@ -410,7 +410,7 @@ struct Frame {
                 const Cell& c = s.cells[y][x];
                 const Cell look = canonical(c);
                 if (look.ch == ' ') blanks[bg_of(look.attr)]++;
-                if (!r.front_valid || !cells_look_same(r.front[y][x], c)) changed++;
+                if (!r.front_valid || !render_cells_look_same(r.front[y][x], c)) changed++;
             }
         }
         const int bg = static_cast<int>(std::max_element(blanks, blanks + 8) - blanks);
@@ -429,7 +429,7 @@ struct Frame {
 
 }  // namespace
 
-bool cells_look_same(const Cell& a, const Cell& b) {
+bool render_cells_look_same(const Cell& a, const Cell& b) {
     return canonical(a) == canonical(b);
 }
 

@@ -66,4 +66,4 @@ void render_reset_colours(Renderer& r, std::string& out);
 uint8_t render_cp437_byte(uint8_t ch);
 
 /// True when two cells look the same: blanks need only the same background.
-bool cells_look_same(const Cell& a, const Cell& b);
+bool render_cells_look_same(const Cell& a, const Cell& b);

@@ -56,6 +56,6 @@ void screen_put_glyph(Screen& s, uint8_t ch, uint8_t attr);
 void screen_put_char(Screen& s, uint8_t ch, uint8_t attr);
 
 /// True for characters that show no ink: blank, NUL and CP437's 255.
-inline bool cell_is_blank(uint8_t ch) {
+inline bool screen_cell_is_blank(uint8_t ch) {
     return ch == ' ' || ch == 0 || ch == 255;
 }

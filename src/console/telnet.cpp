@@ -2,6 +2,7 @@
 
 #include <libtelnet.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,6 +25,7 @@ struct TelnetSession {
     bool dropping = false;         ///< inside a subnegotiation too long to keep
     bool inflating = false;        ///< the library has started decompressing
     bool stopped = false;          ///< the library stopped reading after a subnegotiation
+    TelnetClientAnswers answers;   ///< a client's: what it tells a board that asks
     ~TelnetSession() {
         if (telnet) telnet_free(telnet);
     }
@@ -39,6 +41,25 @@ constexpr telnet_telopt_t kServerOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
+
+// A client's table, what it agrees to when the board asks; it never asks
+// first. The board may echo and suppress go-ahead; we suppress go-ahead
+// and tell our terminal type and window size. BINARY, ECHO on our side,
+// compression and the rest are refused.
+constexpr telnet_telopt_t kClientOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
+
+// A client tells its window's size once the board has asked for it.
+void send_window_size(telnet_t* telnet, const TelnetClientAnswers& a) {
+    const char size[4] = {static_cast<char>(a.cols >> 8), static_cast<char>(a.cols & 0xFF),
+                          static_cast<char>(a.rows >> 8), static_cast<char>(a.rows & 0xFF)};
+    telnet_subnegotiation(telnet, TELNET_TELOPT_NAWS, size, sizeof size);
+}
 
 void take_window_size(TelnetInput& in, const telnet_event_t& ev) {
     // Width and height, two bytes each; 0 means not known.
@@ -102,8 +123,15 @@ void on_event(telnet_t* telnet, telnet_event_t* ev, void* user) {
             if (s->role == TelnetRole::kServer && ev->neg.telopt == TELNET_TELOPT_TTYPE)
                 telnet_ttype_send(telnet);
             break;
+        case TELNET_EV_DO:
+            // We agreed to tell the window's size: tell it.
+            if (s->role == TelnetRole::kClient && ev->neg.telopt == TELNET_TELOPT_NAWS)
+                send_window_size(telnet, s->answers);
+            break;
         case TELNET_EV_TTYPE:
             if (s->input && s->role == TelnetRole::kServer) take_terminal_type(*s->input, *ev);
+            if (s->role == TelnetRole::kClient && ev->ttype.cmd == TELNET_TTYPE_SEND)
+                telnet_ttype_is(telnet, s->answers.terminal_type.c_str());
             break;
         default: break;
     }
@@ -165,6 +193,22 @@ std::string telnet_open(TelnetLink& link, TelnetRole role) {
     return out;
 }
 
+std::string telnet_open_client(TelnetLink& link, const TelnetClientAnswers& answers) {
+    link.session = std::make_shared<TelnetSession>();
+    TelnetSession& s = *link.session;
+    s.role = TelnetRole::kClient;
+    // What goes on the wire is printable ASCII and sizes that fit the
+    // option's two bytes: the names come from a user's environment.
+    std::string name;
+    for (char c : answers.terminal_type)
+        if (c > ' ' && c < 0x7F && name.size() < kTerminalTypeMax) name += c;
+    if (!name.empty()) s.answers.terminal_type = name;
+    s.answers.cols = std::clamp(answers.cols, 1, 0xFFFF);
+    s.answers.rows = std::clamp(answers.rows, 1, 0xFFFF);
+    s.telnet = telnet_init(kClientOptions, on_event, 0, &s);
+    return "";
+}
+
 TelnetInput telnet_receive(TelnetLink& link, std::string_view wire) {
     TelnetInput in;
     if (!link.session || !link.session->telnet) {
@@ -173,7 +217,7 @@ TelnetInput telnet_receive(TelnetLink& link, std::string_view wire) {
     }
     TelnetSession& s = *link.session;
     // A door's BBS owns the negotiation: nothing goes back from us.
-    s.sent = s.role == TelnetRole::kServer ? &in.reply : nullptr;
+    s.sent = s.role != TelnetRole::kDoor ? &in.reply : nullptr;
     s.input = &in;
     // Pieces end after each byte that follows a 255, so that a
     // subnegotiation's end is always the end of a piece and a decompression

@@ -1,4 +1,4 @@
-// The telnet protocol on the caller's link (RFC 854), in one of two roles.
+// The telnet protocol on a link (RFC 854), in one of three roles.
 //
 // Server: the program is served straight from a socket (inetd, systemd,
 // socat) or handed a BBS's telnet socket. It offers to echo and to suppress
@@ -12,7 +12,15 @@
 // through. They are taken out of the input, and nothing is answered or
 // offered: the options belong to the BBS.
 //
-// Either way, commands can fall anywhere (inside a key's escape sequence
+// Client: the program calls a board (its liveness probe, and later a
+// caller's call). It never offers an option first: some boards, and the
+// mail programs that share their ports, hang up at a command they did not
+// ask for. Asked, it agrees to the board echoing and suppressing go-ahead,
+// and tells its terminal type and window size as the link was opened with
+// (TelnetClientAnswers); everything else is refused, BINARY among it,
+// which breaks some boards.
+//
+// In every role, commands can fall anywhere (inside a key's escape sequence
 // too) and a read can end in the middle of one, so the state is kept
 // between reads. Two kinds of input are never taken as keys: a
 // subnegotiation past the library's buffer (16 KB) is dropped whole, up to
@@ -33,6 +41,14 @@ struct TelnetSession;  // the library's state, inside telnet.cpp
 enum class TelnetRole {
     kServer,  ///< we negotiate with the caller, and double each 255 we send
     kDoor,    ///< the BBS negotiated: commands are only taken out of the input
+    kClient,  ///< we called a board: we answer, offer nothing, and double each 255
+};
+
+/// What a client tells a board that asks: its terminal type and its
+/// window's size. Each link keeps its own.
+struct TelnetClientAnswers {
+    std::string terminal_type = "ANSI";
+    int cols = 80, rows = 25;
 };
 
 struct TelnetLink {
@@ -58,9 +74,13 @@ inline constexpr size_t kTerminalTypeMax = 40;
 /// (none for a door).
 std::string telnet_open(TelnetLink& link, TelnetRole role);
 
+/// Starts telnet on `link` as a client that answers with `answers`.
+/// Nothing is sent first: returns no bytes.
+std::string telnet_open_client(TelnetLink& link, const TelnetClientAnswers& answers);
+
 /// Takes bytes read from the wire. Without a session they are data as they are.
 TelnetInput telnet_receive(TelnetLink& link, std::string_view wire);
 
-/// The wire bytes that carry `data`: each 255 doubled for a server; as
-/// they are for a door or without a session.
+/// The wire bytes that carry `data`: each 255 doubled for a server or a
+/// client; as they are for a door or without a session.
 std::string telnet_wrap(TelnetLink& link, std::string_view data);

@@ -254,3 +254,63 @@ TEST(Telnet, CompressedInputIsNeverInflated) {
 }
 
 }  // namespace
+
+// A client offers nothing and answers a board's opening as its table
+// says: the board may echo and suppress go-ahead, we name our terminal and
+// tell our size once asked, and refuse the rest, BINARY either way.
+TEST(TelnetClient, AnswersWhatItIsAskedAndOffersNothing) {
+    TelnetLink link;
+    EXPECT_EQ(telnet_open_client(link, TelnetClientAnswers{}), "");
+    const struct {
+        const char* note;
+        std::string wire;
+        std::string reply;
+    } rows[] = {
+        {"the board echoes", cmd(WILL, ECHO), cmd(DO, ECHO)},
+        {"the board suppresses go-ahead", cmd(WILL, SGA), cmd(DO, SGA)},
+        {"we suppress go-ahead", cmd(DO, SGA), cmd(WILL, SGA)},
+        {"we do not echo", cmd(DO, ECHO), cmd(WONT, ECHO)},
+        {"the window size, told at once", cmd(DO, NAWS), cmd(WILL, NAWS) + naws(80, 25)},
+        {"the terminal type", cmd(DO, TTYPE), cmd(WILL, TTYPE)},
+        {"its name when asked", std::string{IAC, SB, TTYPE, SEND, IAC, SE},
+         std::string{IAC, SB, TTYPE, IS} + "ANSI" + IAC + SE},
+        {"no binary from us", cmd(DO, BINARY), cmd(WONT, BINARY)},
+        {"no binary from the board", cmd(WILL, BINARY), cmd(DONT, BINARY)},
+        {"no line mode", cmd(DO, LINEMODE), cmd(WONT, LINEMODE)},
+        {"no compression", cmd(WILL, COMPRESS2), cmd(DONT, COMPRESS2)},
+        {"an agreement repeated is not answered again", cmd(WILL, ECHO) + cmd(DO, NAWS), ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        const TelnetInput in = telnet_receive(link, r.wire + "x");
+        EXPECT_EQ(in.reply, r.reply);
+        EXPECT_EQ(in.data, "x");
+    }
+    EXPECT_EQ(telnet_wrap(link, "a\xff"), "a\xff\xff");
+}
+
+// The answers are the link's own: two links opened with different ones
+// answer each with its own, and negotiation on one leaves the other's
+// options where they were.
+TEST(TelnetClient, EachLinkKeepsItsOwnAnswersAndOptions) {
+    TelnetLink ours, theirs;
+    telnet_open_client(ours, TelnetClientAnswers{"xterm-256color", 132, 50});
+    telnet_open_client(theirs, TelnetClientAnswers{});
+    const std::string ask = cmd(DO, NAWS) + std::string{IAC, SB, TTYPE, SEND, IAC, SE};
+    EXPECT_EQ(telnet_receive(ours, cmd(DO, TTYPE) + ask).reply,
+              cmd(WILL, TTYPE) + cmd(WILL, NAWS) + naws(132, 50) + IAC + SB + TTYPE + IS +
+                  "xterm-256color" + IAC + SE);
+    EXPECT_EQ(telnet_receive(theirs, cmd(DO, TTYPE) + ask).reply,
+              cmd(WILL, TTYPE) + cmd(WILL, NAWS) + naws(80, 25) + IAC + SB + TTYPE + IS + "ANSI" +
+                  IAC + SE);
+    EXPECT_EQ(telnet_receive(ours, cmd(WILL, ECHO)).reply, cmd(DO, ECHO));
+    EXPECT_EQ(telnet_receive(theirs, cmd(WILL, ECHO)).reply, cmd(DO, ECHO));
+
+    // A name with controls or blanks goes out without them; sizes fit the
+    // option's two bytes.
+    TelnetLink odd;
+    telnet_open_client(odd, TelnetClientAnswers{"vt\x1b[2J 100", 70000, 0});
+    const std::string sized{IAC, SB, NAWS, IAC, IAC, IAC, IAC, 0, 1, IAC, SE};
+    EXPECT_EQ(telnet_receive(odd, ask).reply,
+              cmd(WILL, NAWS) + sized + IAC + SB + TTYPE + IS + "vt[2J100" + IAC + SE);
+}

@@ -28,6 +28,11 @@ volatile sig_atomic_t g_exit_len = 0;
 
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_fatal = 0;  // a fatal signal waiting for the program to end of it
+void (*volatile g_fatal_hook)(int) = nullptr;
+// Fires kFatalSignalGraceMs after a fatal signal that no wait has ended of.
+timer_t g_grace_timer{};
+bool g_grace_timer_made = false;
 // A self-pipe: a handler writes a byte, so a poll that began just before
 // the signal still wakes up.
 int g_wake[2] = {-1, -1};
@@ -80,9 +85,52 @@ void raise_default(int sig) {
     raise(sig);
 }
 
-void on_fatal_signal(int sig) {
+// Puts the terminal back and dies of `sig`, from a handler.
+void die_now(int sig) {
+    if (g_fatal_hook) g_fatal_hook(sig);
     restore_from_handler();
     raise_default(sig);
+}
+
+void arm_grace(int ms) {
+    if (!g_grace_timer_made) return;
+    itimerspec at{};
+    at.it_value.tv_sec = ms / 1000;
+    at.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+    timer_settime(g_grace_timer, 0, &at, nullptr);
+}
+
+// The signal is noted and the wait woken, so that the program ends through
+// its one way out (ConsoleEnd): locks given up, the log written. A second
+// one does not wait.
+void on_fatal_signal(int sig) {
+    if (g_fatal != 0 || !g_grace_timer_made) die_now(sig);
+    g_fatal = sig;
+    wake();
+    arm_grace(kFatalSignalGraceMs);
+}
+
+// No wait has seen the signal in time: the program is stuck elsewhere. A
+// change of the directory's files holds the signals off (SignalHold) and is
+// let finish; then the signal is delivered again.
+void on_grace_over(int) {
+    const int sig = g_fatal;
+    if (sig == 0) return;
+    sigset_t now;
+    sigprocmask(SIG_BLOCK, nullptr, &now);
+    if (sigismember(&now, sig)) {
+        arm_grace(kFatalSignalGraceMs);
+        return;
+    }
+    die_now(sig);
+}
+
+void make_grace_timer() {
+    if (g_grace_timer_made) return;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGRTMIN;
+    g_grace_timer_made = timer_create(CLOCK_MONOTONIC, &ev, &g_grace_timer) == 0;
 }
 
 // Our mode back and a repaint asked for; async-signal-safe.
@@ -198,6 +246,8 @@ bool term_open(Terminal& t, int in_fd, int out_fd) {
     make_output_nonblocking(t);
     g_out_flags = t.out_flags;
     make_wake_pipe();
+    handle(SIGRTMIN, on_grace_over);
+    make_grace_timer();
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_fatal_signal);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
@@ -223,8 +273,9 @@ void term_restore(Terminal& t) {
     if (!t.raw) return;
     g_raw = 0;
     const sigset_t old = block_ttou();
-    if (t.stalled) {
-        // Output that nobody takes would never drain: set the mode now.
+    if (t.stalled || g_fatal != 0) {
+        // Output that nobody takes would never drain, and a signal must
+        // not wait on it: set the mode now.
         tcsetattr(t.in_fd, TCSANOW, &t.saved);
         tcflush(t.in_fd, TCIFLUSH);
     } else {
@@ -234,10 +285,34 @@ void term_restore(Terminal& t) {
     t.raw = false;
 }
 
+int term_fatal_signal() {
+    return g_fatal;
+}
+
+void term_set_fatal_hook(void (*hook)(int sig)) {
+    g_fatal_hook = hook;
+}
+
+void term_restore_after_signal(Terminal& t) {
+    restore_from_handler();
+    g_out_flags = -1;
+    g_raw = 0;
+    t.out_flags = -1;
+    t.raw = false;
+}
+
+void term_die_of_signal(int sig) {
+    raise_default(sig);
+    // A signal whose default is not to die (none of ours) still ends us.
+    _exit(128 + sig);
+}
+
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms) {
     // The output is watched too: a caller gone from it (a pipe's reader
     // closed, a socket shut) ends the wait as a hang-up of the input does,
     // rather than the program waiting for a key that can never come.
+    // A fatal signal came: the program ends of it rather than wait.
+    if (g_fatal != 0) return kReadSignal;
     pollfd fds[3] = {{t.in_fd, POLLIN, 0}, {t.out_fd, 0, 0}, {g_wake[0], POLLIN, 0}};
     const int n = poll(fds, g_wake[0] >= 0 ? 3 : 2, timeout_ms);
     if (n < 0) return errno == EINTR ? kReadSignal : kReadEnd;
@@ -251,7 +326,7 @@ long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms) {
 }
 
 bool term_write(Terminal& t, std::string_view bytes) {
-    if (t.stalled) return false;
+    if (t.stalled || g_fatal != 0) return false;
     // The wait starts afresh whenever the caller takes a byte: a slow modem
     // is still a caller, one who takes nothing for the whole wait is not.
     int64_t waited_since = term_now_ms();
@@ -260,6 +335,8 @@ bool term_write(Terminal& t, std::string_view bytes) {
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
             waited_since = term_now_ms();
+        } else if (g_fatal != 0) {
+            return false;  // the program ends of the signal: write no more
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

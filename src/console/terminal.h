@@ -39,8 +39,8 @@ struct TermSignals {
 
 /// Opens the terminal on the given descriptors: raw mode when input is a
 /// tty (signals kept, Ctrl+C and Ctrl+\ delivered as keys), handlers for
-/// SIGTERM, SIGHUP, SIGINT, SIGQUIT (restore, then die of the signal),
-/// SIGTSTP/SIGCONT, SIGWINCH; SIGPIPE ignored. Output is written without
+/// SIGTERM, SIGHUP, SIGINT, SIGQUIT (noted for the wait to see, see
+/// term_fatal_signal), SIGTSTP/SIGCONT, SIGWINCH; SIGPIPE ignored. Output is written without
 /// blocking (O_NONBLOCK until term_restore, or MSG_DONTWAIT on a socket),
 /// so that no write and no signal handler waits on a caller who stopped
 /// reading. Returns false with errno set when the tty's mode cannot be read
@@ -53,8 +53,32 @@ bool term_open(Terminal& t, int in_fd, int out_fd);
 void term_set_exit_bytes(std::string_view bytes);
 
 /// Puts the tty back in the mode it had, and the output's flags as they
-/// were. Safe to call twice.
+/// were. Safe to call twice. Output still queued is waited for, unless the
+/// caller stalled or a fatal signal is pending.
 void term_restore(Terminal& t);
+
+/// How long a fatal signal may wait for the program to see it (a wait
+/// wakes at once) before the handler restores the terminal and dies of it
+/// itself. A change that holds the signals off (blocked) is let finish first.
+inline constexpr int kFatalSignalGraceMs = 500;
+
+/// The fatal signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that came and is
+/// waiting for the program to end of it; 0 none. The handler only notes
+/// it and wakes the wait: a second one, or one left waiting for
+/// kFatalSignalGraceMs, restores the terminal and dies at once instead.
+int term_fatal_signal();
+
+/// Called from the signal handler just before it dies of a fatal signal
+/// itself (see term_fatal_signal): must be async-signal-safe.
+void term_set_fatal_hook(void (*hook)(int sig));
+
+/// Puts the terminal back as the handler would for a signal: the exit
+/// bytes, only to a terminal and only what it takes at once, and the
+/// mode set without waiting for output to drain.
+void term_restore_after_signal(Terminal& t);
+
+/// Dies of `sig` with its default action, as if it had never been caught.
+[[noreturn]] void term_die_of_signal(int sig);
 
 inline constexpr long kReadTimeout = 0;  ///< nothing came within the wait
 inline constexpr long kReadEnd = -1;     ///< end of input (a hang-up) or a read error
@@ -66,8 +90,9 @@ inline constexpr long kReadSignal = -2;  ///< a signal came; see term_take_signa
 long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
 
 /// Writes all of `bytes`. False when the other side is gone (EPIPE, EIO),
-/// the write failed otherwise, or the caller took no byte for
-/// t.write_wait_ms; t.stalled is then set and every later write fails at once.
+/// the write failed otherwise, a fatal signal is pending, or the caller
+/// took no byte for t.write_wait_ms; t.stalled is then set and every later
+/// write fails at once.
 bool term_write(Terminal& t, std::string_view bytes);
 
 /// Rereads the size of the output terminal (80 x 25 when it is not a tty).

@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "base/strings.h"
+#include "directory/store.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool same_label(const std::string& a, const std::string& b) {
 Categories categories_load() {
     Categories c;
     for (int page = 0; page < 2; page++)
-        c.pages[page] = page_file_read("select." + std::to_string(page), page);
+        c.pages[page] = page_file_read(store_path(kPageNames[page]), page);
     return c;
 }
 

@@ -8,8 +8,8 @@
 
 #include "directory/page_file.h"
 
-/// The options of both pages, read from select.0 and select.1 in the
-/// current folder.
+/// The options of both pages, read from select.0 and select.1 of the
+/// directory (store_path).
 struct Categories {
     PageFile pages[2];
 };

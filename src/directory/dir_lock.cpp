@@ -21,6 +21,7 @@ constexpr int kWatchMs = 50;
 }  // namespace
 
 void (*dir_lock_wait_hook)(int timeout_ms) = nullptr;
+void (*dir_lock_notice_hook)() = nullptr;
 
 DirLock::DirLock(DirLock&& other) noexcept
     : fd(other.fd), problem(std::move(other.problem)), made(other.made) {
@@ -43,10 +44,10 @@ DirLock::~DirLock() {
     if (fd >= 0) close(fd);
 }
 
-std::string lock_path_for(const std::string& init_path) {
+std::string dir_lock_path(const std::string& init_path) {
     const size_t slash = init_path.find_last_of('/');
-    if (slash == std::string::npos) return kLockFileName;
-    return init_path.substr(0, slash + 1) + kLockFileName;
+    if (slash == std::string::npos) return kLockName;
+    return init_path.substr(0, slash + 1) + kLockName;
 }
 
 namespace {
@@ -55,7 +56,7 @@ namespace {
 // Returns the descriptor, or -1 with the reason in `problem`.
 int open_lock_file(const std::string& init_path, std::string& problem, bool create = true,
                    bool* made = nullptr) {
-    const std::string path = lock_path_for(init_path);
+    const std::string path = dir_lock_path(init_path);
     // O_NONBLOCK: a FIFO put there must not hold the open (a read-only one
     // would wait for a writer for ever); only a regular file is used.
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
@@ -99,7 +100,7 @@ namespace {
 bool still_the_lock_file(int fd, const std::string& init_path) {
     struct stat held {
     }, named{};
-    return fstat(fd, &held) == 0 && lstat(lock_path_for(init_path).c_str(), &named) == 0 &&
+    return fstat(fd, &held) == 0 && lstat(dir_lock_path(init_path).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -108,6 +109,10 @@ DirLock dir_lock_once(const std::string& init_path, LockMode mode,
     DirLock lock;
     const int fd = open_lock_file(init_path, lock.problem, create, &lock.made);
     if (fd < 0) return lock;
+    // Owned at once: a session that ends during the wait (the hook, the
+    // notice) gives the descriptor up as it unwinds.
+    DirLock waiting_for;
+    waiting_for.fd = fd;
     const int op = mode == LockMode::kShared ? LOCK_SH : LOCK_EX;
     for (int tries = 0;; tries++) {
         if (flock(fd, op | LOCK_NB) == 0) break;
@@ -134,7 +139,8 @@ DirLock dir_lock_once(const std::string& init_path, LockMode mode,
             dir_lock_wait_hook(kWatchMs);
         break;
     }
-    lock.fd = fd;
+    lock.fd = waiting_for.fd;
+    waiting_for.fd = -1;
     return lock;
 }
 
@@ -145,6 +151,7 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
     bool told = false;
     const std::function<void()> tell_once = [&] {
         if (!told && waiting) waiting();
+        if (!told && !waiting && dir_lock_notice_hook) dir_lock_notice_hook();
         told = true;
     };
     for (;;) {
@@ -156,6 +163,6 @@ DirLock dir_lock(const std::string& init_path, LockMode mode, const std::functio
 void dir_lock_unmake(DirLock& lock, const std::string& init_path) {
     if (!lock.held() || !lock.made) return;
     // Only the file this lock holds: never one another copy made since.
-    if (still_the_lock_file(lock.fd, init_path)) unlink(lock_path_for(init_path).c_str());
+    if (still_the_lock_file(lock.fd, init_path)) unlink(dir_lock_path(init_path).c_str());
     lock = DirLock{};
 }

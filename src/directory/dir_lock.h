@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-inline constexpr const char* kLockFileName = ".dialboard.lock";
+#include "directory/directory_files.h"
 
 enum class LockMode { kShared, kExclusive };
 
@@ -30,11 +30,12 @@ struct DirLock {
 };
 
 /// The lock file of the folder `init_path` stands in.
-std::string lock_path_for(const std::string& init_path);
+std::string dir_lock_path(const std::string& init_path);
 
 /// Takes the folder's lock in `mode`, making the lock file when it is
-/// missing. When another copy holds it, `waiting` is called once after a
-/// moment (so the user can be told) and the wait goes on until it is free.
+/// missing. When another copy holds it, `waiting` (dir_lock_notice_hook
+/// when null) is called once after a moment (so the user can be told) and
+/// the wait goes on until it is free.
 /// A lock file removed meanwhile (dir_lock_unmake) is opened afresh, so the
 /// lock held is always on the file the name leads to.
 /// A lock file that can be neither made nor opened (a read-only folder)
@@ -48,6 +49,10 @@ DirLock dir_lock(const std::string& init_path, LockMode mode,
 /// file first: for a copy that changed nothing and leaves the folder as it
 /// found it. Hold the lock exclusively.
 void dir_lock_unmake(DirLock& lock, const std::string& init_path);
+
+/// Tells the user that another copy holds the directory and we wait, for
+/// the locks taken with no `waiting` of their own; null: nothing is said.
+extern void (*dir_lock_notice_hook)();
 
 /// Called over and over while a lock is waited for past the notice, to wait
 /// up to `timeout_ms` and see to anything else meanwhile; null: the wait

@@ -12,7 +12,7 @@
 
 #include "base/data_file.h"
 #include "base/strings.h"
-#include "directory/temp_file.h"
+#include "directory/journal.h"
 
 int (*directory_save_step)(const char* step) = nullptr;
 
@@ -24,7 +24,6 @@ constexpr uint32_t kGroupMasks[] = {
 };
 
 constexpr size_t kMaxFileBytes = 2 + kRecordSize * kMaxRecords;
-constexpr int kMaxLinks = 40;       // symbolic links followed before giving up, as the kernel does
 constexpr int kMaxBackups = 10000;  // init.bak, init.bak.1 ... init.bak.9999
 
 void put32(uint8_t* p, uint32_t v) {
@@ -93,29 +92,6 @@ int sync_folder(const std::string& folder) {
 
 // Follows symbolic links from `path` to the file they end at, which need
 // not exist yet. Returns 0, or an errno.
-int resolve_links(const std::string& path, std::string& out) {
-    out = path;
-    for (int hops = 0;; hops++) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (hops == kMaxLinks) return ELOOP;
-        std::string link(PATH_MAX, '\0');
-        ssize_t n = readlink(out.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<size_t>(n));
-        if (link.empty()) return ENOENT;
-        // A relative link is relative to the folder the link sits in.
-        size_t slash = out.find_last_of('/');
-        if (link[0] == '/' || slash == std::string::npos) {
-            out = link;
-        } else {
-            out = out.substr(0, slash + 1) + link;
-        }
-    }
-}
-
 // The test seam, then the step itself: 0, or the errno that failed it.
 template <typename Action>
 int step(const char* name, Action action) {
@@ -205,16 +181,6 @@ std::string damage_text(const std::string& label, uint64_t total, int count, uin
 }
 
 }  // namespace
-
-std::string advertisement_file(int record) {
-    char name[16];
-    std::snprintf(name, sizeof name, "file%04i", record);
-    return name;
-}
-
-int directory_resolve(const std::string& path, std::string& target) {
-    return resolve_links(path, target);
-}
 
 std::string record_name(const BbsRecord& r) {
     const char* p = reinterpret_cast<const char*>(r.name);
@@ -311,7 +277,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
     }
 
     std::string target;
-    if (int err = resolve_links(path, target)) return failure("link", err);
+    if (int err = data_file_resolve(path, target)) return failure("link", err);
     struct stat old;
     bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return failure("stat", errno);
@@ -338,7 +304,7 @@ std::string directory_write(const std::string& path, Directory& dir) {
         return failure(name, err);
     };
     int err = step("temp file", [&] {
-        fd = temp_file_make(target, tmp);
+        fd = journal_temp_make(target, tmp);
         return fd < 0 ? errno : 0;
     });
     if (err) return abandon("temp file", err);

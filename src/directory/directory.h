@@ -25,10 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/directory_files.h"
+
 inline constexpr size_t kRecordSize = 47;
-inline constexpr size_t kNameField = 35;   ///< name bytes, terminating zero included
-inline constexpr size_t kNameMax = 34;     ///< characters a name can hold
-inline constexpr int kMaxRecords = 32767;  ///< the largest count the file can hold
+inline constexpr size_t kNameField = 35;  ///< name bytes, terminating zero included
+inline constexpr size_t kNameMax = 34;    ///< characters a name can hold
 
 struct AttributeBlock {
     uint32_t page0_mask = 0;
@@ -43,6 +44,8 @@ using Selection = AttributeBlock;
 struct BbsRecord {
     uint8_t name[kNameField] = {};  ///< the file's bytes, as they are
     AttributeBlock attributes;
+    /// The same 47 bytes in the file: the name's bytes after its zero too.
+    bool operator==(const BbsRecord&) const = default;
 };
 
 struct Directory {
@@ -51,9 +54,6 @@ struct Directory {
     /// first keeps the file as it was beside it.
     bool damaged = false;
 };
-
-/// The name of record `record`'s advertisement file: "file%04i".
-std::string advertisement_file(int record);
 
 /// The name: bytes up to the first zero, at most 34 of them.
 std::string record_name(const BbsRecord& r);
@@ -91,7 +91,7 @@ struct DirectoryLoad {
 DirectoryLoad directory_read(const std::string& path, Directory& dir);
 
 /// Writes `dir` to `path` so that a crash, a kill or a full disk never
-/// leaves a half-written file: a temporary file in the same folder (temp_file.h), every
+/// leaves a half-written file: a temporary file in the same folder (journal.h), every
 /// write checked, flushed to disk, then renamed over `path` (a symbolic
 /// link is saved to its target; the old file's permission bits are kept).
 /// A file the user could not write (by the effective ids) is refused with
@@ -108,10 +108,6 @@ std::string directory_write(const std::string& path, Directory& dir);
 /// The name the backup of a damaged `path` will take when it is next saved:
 /// the first of path.bak, path.bak.1, ... that does not exist now.
 std::string directory_backup_name(const std::string& path);
-
-/// The file `path` ends at after following symbolic links (it need not
-/// exist). Returns 0, or an errno.
-int directory_resolve(const std::string& path, std::string& target);
 
 /// For tests only: when set, directory_write calls it before each step of a
 /// save, in order "backup" (only when dir.damaged and the file exists),

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "base/data_file.h"
-#include "directory/temp_file.h"
+#include "base/unicode_text.h"
+#include "directory/journal.h"
 #include "init_image.h"
 
 namespace {
@@ -572,7 +573,7 @@ TEST_F(DirectoryFile, SaveKilledAtAnyStepLeavesOldOrNewFile) {
                 continue;
             }
             EXPECT_EQ(name.rfind(".dialboard-temp.init.", 0), 0u) << name;
-            EXPECT_TRUE(temp_file_is_ours(name)) << name;
+            EXPECT_TRUE(journal_temp_is_ours(name)) << name;
             temporary++;
         }
         EXPECT_LE(temporary, 1);
@@ -606,7 +607,7 @@ TEST(EscapedText, ControlBytesAreShownNeverSent) {
          "2J \\xc2\\x85 \\x9b \\xc3"},
         {"\x1b[31m", true, "\\x1b[31m"},
     };
-    for (const auto& r : rows) EXPECT_EQ(escaped_text(r.in, r.utf8), r.out) << r.in;
+    for (const auto& r : rows) EXPECT_EQ(text_escaped(r.in, r.utf8), r.out) << r.in;
 }
 
 }  // namespace

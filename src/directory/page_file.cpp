@@ -186,6 +186,6 @@ uint32_t parse_mask(std::string_view line) {
     return value;
 }
 
-std::optional<int> page_parse_number(std::string_view line) {
+std::optional<int> page_file_parse_number(std::string_view line) {
     return parse_number(line);
 }

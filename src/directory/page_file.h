@@ -74,4 +74,4 @@ uint32_t parse_mask(std::string_view line);
 /// A column or row line: blanks, an optional sign, then decimal digits up
 /// to the first other character; no digits is 0. Empty when the number
 /// does not fit an int.
-std::optional<int> page_parse_number(std::string_view line);
+std::optional<int> page_file_parse_number(std::string_view line);

@@ -15,6 +15,7 @@
 
 #include "base/data_file.h"
 #include "base/strings.h"
+#include "base/unicode_text.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct Reader {
         std::string t;
         if (!text(line, what, t)) return false;
         if (!leading_number(t, out, whole))
-            return fail(line, std::string(what) + " '" + escaped_text(t) + "' is not a number");
+            return fail(line, std::string(what) + " '" + text_escaped(t) + "' is not a number");
         if (out < low || out > high)
             return fail(line, std::string(what) + " " + std::to_string(out) + " is out of range");
         return true;
@@ -143,7 +144,7 @@ int node_from_name(const std::string& path) {
 DropFileResult dropfile_parse(const std::string& name, const std::string& text) {
     DropFileResult result;
     const std::vector<std::string> lines = split_lines(text);
-    const std::string shown = escaped_text(name);
+    const std::string shown = text_escaped(name);
     Reader r{shown, lines, ""};
     if (looks_like_door32(lines)) {
         result.drop.format = DropFormat::kDoor32;
@@ -162,7 +163,7 @@ DropFileResult dropfile_parse(const std::string& name, const std::string& text) 
 
 DropFileResult dropfile_read(const std::string& path) {
     DropFileResult result;
-    const std::string shown = escaped_text(path);
+    const std::string shown = text_escaped(path);
     // Through the data-file guard: a FIFO or a device must not hold the
     // door at its start.
     const int fd = data_file_open(path.c_str());

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string_view>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ void add_quoted(Line& line, const std::string& s) {
         if (c == '"' || c == '\\') {
             line.add('\\');
             line.add(static_cast<char>(c));
-        } else if (byte_is_control(c)) {
+        } else if (text_is_control(c)) {
             line.add("\\x");
             line.add(kHex[c >> 4]);
             line.add(kHex[c & 15]);
@@ -225,11 +227,48 @@ std::string session_log_address(int fd, const char* remote_addr) {
     // The environment is anyone's to set: nothing in it may split the
     // log's fields or act on a terminal the log is read on.
     std::string shown;
-    for (char c : escaped_text(std::string_view(remote_addr).substr(0, 100))) {
+    for (char c : text_escaped(std::string_view(remote_addr).substr(0, 100))) {
         if (c == ' ')
             shown += "\\x20";
         else
             shown += c;
     }
     return shown;
+}
+
+void session_log_reset() {
+    g_session_log = SessionLog{};
+}
+
+void session_log_begin(SessionLog log) {
+    g_session_log = std::move(log);
+    if (!g_session_log.path.empty()) g_session_log.boards.reserve(kBoardsLogged);
+}
+
+const SessionLog& session_log_current() {
+    return g_session_log;
+}
+
+void session_log_note_board(int record) {
+    session_log_board(g_session_log, record);
+}
+
+void session_log_note_end(SessionEnd end) {
+    g_session_log.end = end;
+}
+
+void session_log_note_terminal(const std::string& charset, int cols, int rows) {
+    g_session_log.charset = charset;
+    g_session_log.cols = cols;
+    g_session_log.rows = rows;
+}
+
+bool session_log_finish() {
+    return session_log_write(g_session_log, std::time(nullptr));
+}
+
+void session_log_finish_by_signal(int sig) {
+    if (g_session_log.written) return;
+    g_session_log.end = sig == SIGHUP ? SessionEnd::kHangUp : SessionEnd::kSignal;
+    session_log_write(g_session_log, std::time(nullptr));
 }

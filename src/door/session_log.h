@@ -23,7 +23,12 @@ struct SessionLog {
     bool written = false;
 };
 
+/// The program's session. Outside door/ it is reached only through the
+/// session_log_ functions without a SessionLog (tests may look inside).
 inline SessionLog g_session_log;
+
+/// Boards a session's line names at most: the room reserved for them.
+inline constexpr size_t kBoardsLogged = 4096;
 
 /// Notes that the advertisement of board `record` was read. With a log
 /// file, boards are named only while the room reserved for them lasts, so
@@ -50,3 +55,34 @@ std::string session_log_address(int fd, const char* remote_addr);
 /// program starts, never waiting on a FIFO: "" when it can, or why not
 /// ("not a regular file or a terminal" for anything but those).
 std::string session_log_check(const std::string& path);
+
+// ---- the program's session -----------------------------------------------
+
+/// No session: nothing is logged.
+void session_log_reset();
+
+/// Makes `log` the program's session; with a log file, room is reserved
+/// for kBoardsLogged boards, so that the list never moves under a signal
+/// handler writing the line.
+void session_log_begin(SessionLog log);
+
+/// The program's session as it stands.
+const SessionLog& session_log_current();
+
+/// Notes that the advertisement of board `record` was read.
+void session_log_note_board(int record);
+
+/// Notes how the session ended.
+void session_log_note_end(SessionEnd end);
+
+/// Notes the caller's terminal: "utf8" or "cp437", and its window (0 x 0:
+/// not known).
+void session_log_note_terminal(const std::string& charset, int cols, int rows);
+
+/// Writes the program's line, ended now (session_log_write).
+bool session_log_finish();
+
+/// Writes the program's line, if it was not written yet, for a session
+/// that a fatal signal ends in its handler: a hang-up for SIGHUP, a signal
+/// for the others. Async-signal-safe.
+void session_log_finish_by_signal(int sig);

@@ -59,7 +59,7 @@ int refuse_line(Parse* p, std::string why) {
 int on_category_word(Parse* p, const char* name, const char* value) {
     const std::string word = lower(trimmed(name));
     if (*value == '\0')
-        return refuse_line(p, "'" + escaped_text(name, true) + "' names no category");
+        return refuse_line(p, "'" + text_escaped(name, true) + "' names no category");
     p->texts.category_words[word] = value;
     return 1;
 }
@@ -67,7 +67,7 @@ int on_category_word(Parse* p, const char* name, const char* value) {
 // A line of [directory]: how the directory's files are kept.
 int on_directory_key(Parse* p, const char* name, const char* value) {
     if (std::strcmp(name, "keep_deleted") != 0)
-        return refuse_line(p, "unknown key '" + escaped_text(name, true) + "' in [directory]");
+        return refuse_line(p, "unknown key '" + text_escaped(name, true) + "' in [directory]");
     const std::string text = trimmed(value);
     const bool number = !text.empty() && text.size() <= 5 &&
                         text.find_first_not_of("0123456789") == std::string::npos;
@@ -85,8 +85,8 @@ int on_value(void* user, const char* section, const char* name, const char* valu
     if (std::strcmp(section, "directory") == 0) return on_directory_key(p, name, value);
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
-            return refuse("'" + escaped_text(name, true) + "' outside the [bbs] section");
-        return refuse("unknown section [" + escaped_text(section, true) + "]");
+            return refuse("'" + text_escaped(name, true) + "' outside the [bbs] section");
+        return refuse("unknown section [" + text_escaped(section, true) + "]");
     }
     for (const Key& k : kKeys) {
         if (std::strcmp(name, k.name) != 0) continue;
@@ -98,7 +98,7 @@ int on_value(void* user, const char* section, const char* name, const char* valu
             text = text.substr(1, text.size() - 2);
         std::string cp437, bad;
         if (!utf8_to_cp437(text, cp437, bad))
-            return refuse(std::string("'") + name + "' holds " + escaped_text(bad, true) +
+            return refuse(std::string("'") + name + "' holds " + text_escaped(bad, true) +
                           ", which the screens cannot show");
         const size_t length = cp437.size();
         if (length > k.longest)
@@ -108,7 +108,7 @@ int on_value(void* user, const char* section, const char* name, const char* valu
         p->set_on[&k - kKeys] = p->line;
         return 1;
     }
-    return refuse("unknown key '" + escaped_text(name, true) + "'");
+    return refuse("unknown key '" + text_escaped(name, true) + "'");
 }
 
 }  // namespace
@@ -191,4 +191,16 @@ SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts) {
     result.error =
         path + (result.line ? " line " + std::to_string(result.line) : "") + ": " + result.why;
     return result;
+}
+
+const SiteTexts& site_texts() {
+    return g_site;
+}
+
+SiteConfigResult site_load(const std::string& path) {
+    return site_config_read(path, g_site);
+}
+
+void site_reset() {
+    g_site = SiteTexts{};
 }

@@ -48,7 +48,8 @@ inline constexpr size_t kCallerLineMax = 78;
 /// The largest keep_deleted the file may give.
 inline constexpr int kKeepDeletedMax = 99999;
 
-/// The texts of this install, as the screens show them.
+/// The texts of this install, as the screens show them. Outside door/ they
+/// are reached only through site_texts() (tests may set them directly).
 inline SiteTexts g_site;
 
 struct SiteConfigResult {
@@ -69,3 +70,14 @@ std::string site_caller_line(const SiteTexts& texts, const std::string& name, in
 /// A file that does not exist is no error; an unknown key, a bad line or a
 /// value too long for its screen is, naming the file and the line.
 SiteConfigResult site_config_read(const std::string& path, SiteTexts& texts);
+
+// ---- the program's texts -------------------------------------------------
+
+/// The texts of this install.
+const SiteTexts& site_texts();
+
+/// Reads `path` into the texts of this install (site_config_read).
+SiteConfigResult site_load(const std::string& path);
+
+/// The texts the program has always shown.
+void site_reset();

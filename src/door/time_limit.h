@@ -14,6 +14,9 @@ struct TimeLimit {
     bool warned = false;
 };
 
+/// The program's own limit (a door's caller's minutes). Outside door/ it is
+/// reached only through the time_limit_ functions without a TimeLimit
+/// (tests may set it directly).
 inline TimeLimit g_time_limit;
 
 /// Starts counting t.minutes from `now` (seconds on a steady clock).
@@ -29,3 +32,29 @@ int time_limit_minutes_left(const TimeLimit& t, double now);
 
 /// Seconds on the steady clock.
 double time_limit_now();
+
+// ---- the program's limit -------------------------------------------------
+
+/// No limit runs, and a minute is 60 seconds.
+void time_limit_reset();
+
+/// The caller has `minutes` (of `minute` seconds each), counted from
+/// time_limit_begin.
+void time_limit_grant(int minutes, double minute);
+
+/// Starts counting the minutes granted, from now; false when none were.
+bool time_limit_begin();
+
+/// What is due now (time_limit_check on the program's limit).
+TimeAction time_limit_due();
+
+/// Seconds from now to the next moment due (the warning, then the end),
+/// at least a millisecond; -1 when no limit runs.
+double time_limit_next_due();
+
+/// Nothing more is due: the session is ending.
+void time_limit_stop();
+
+/// The caller's whole minutes left now (time_limit_minutes_left); -1 when
+/// no limit runs.
+int time_limit_left();

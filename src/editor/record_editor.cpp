@@ -9,11 +9,10 @@
 #include "base/strings.h"
 #include "console/console.h"
 #include "directory/advertisement.h"
-#include "directory/dir_lock.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/site_config.h"
 #include "selection/selection_menu.h"
-#include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/line_editor.h"
 
@@ -30,14 +29,15 @@ void clear_prompt_rows() {
     }
 }
 
-// Adds a board (`record` -1) or edits one: the name, then the categories.
-void change_record(int record) {
+}  // namespace
+
+void edit_record(int record) {
     const bool adding = record < 0;
     auto& records = g_directory.directory.records;
     if (adding && directory_count() >= kMaxRecords) {
         clear_prompt_rows();
-        notice_wait(5, 22,
-                    "The directory is full: init holds at most 32767 boards.  Press any key.");
+        put_notice_wait(5, 22,
+                        "The directory is full: init holds at most 32767 boards.  Press any key.");
         return;
     }
     const Selection users_choice = g_directory.selection;
@@ -68,9 +68,11 @@ void change_record(int record) {
 
     // Another node may have changed init meanwhile: the change is made on
     // the file as it is now, or refused when the board moved.
-    change_directory(
+    editor_change(
         DirectoryChange{adding ? ChangeKind::kAdd : ChangeKind::kEdit, record, chosen, working});
 }
+
+namespace {
 
 // One answer on `row`; nullopt for Esc.
 std::optional<std::string> ask(int row, const char* prompt, int max) {
@@ -103,16 +105,9 @@ bool split_host_port(const std::string& address, std::string& host, std::string&
     return true;
 }
 
-bool same_record(const BbsRecord& a, const BbsRecord& b) {
-    uint8_t x[kRecordSize], y[kRecordSize];
-    record_encode(a, x);
-    record_encode(b, y);
-    return std::memcmp(x, y, kRecordSize) == 0;
-}
-
 }  // namespace
 
-bool write_advertisement(int record) {
+bool editor_write_advertisement(int record) {
     if (record < 0 || record >= directory_count()) return false;
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
     clear_prompt_rows();
@@ -134,36 +129,24 @@ bool write_advertisement(int record) {
         {"address", *address}, {"port", *port}, {"type", "Telnet"}, {"comment", *about}};
     const std::string bytes = advertisement_make(record_name(chosen), fields);
 
-    // Under the lock no delete renames the files while the board's is made.
-    const DirLock lock =
-        dir_lock(g_directory.init_path, LockMode::kExclusive, directory_view_waiting_notice);
-    directory_view_refresh();
-    if (record >= directory_count() ||
-        !same_record(g_directory.directory.records[static_cast<size_t>(record)], chosen)) {
-        notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
-        return false;
+    // The store writes it under the lock; what it came to is said after,
+    // with the lock given up, so no other node waits on the SysOp's key.
+    const AdvertisementWrite w = store_write_advertisement(record, chosen, bytes);
+    switch (w.status) {
+        case AdvertisementWrite::kWritten: return true;
+        case AdvertisementWrite::kChangedElsewhere:
+            put_notice_wait(5, 25, "The directory was changed on another node.  Press any key.");
+            return false;
+        case AdvertisementWrite::kExists:
+            put_notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
+            return false;
+        case AdvertisementWrite::kFailed:
+            put_notice_wait(
+                5, 25,
+                "Could not write " + w.name + ": " + std::strerror(w.error) + "  Press any key.");
+            return false;
     }
-    const std::string place =
-        advertisement_place(advertisement_places(g_directory.init_path, directory_count()), record);
-    const int err = place.empty() ? ENOENT : advertisement_write_new(place, bytes);
-    if (err == EEXIST) {
-        notice_wait(5, 25, "This board has an advertisement already.  Press any key.");
-        return false;
-    }
-    if (err != 0) {
-        notice_wait(5, 25,
-                    "Could not write " + place + ": " + std::strerror(err) + "  Press any key.");
-        return false;
-    }
-    return true;
-}
-
-void add_record() {
-    change_record(-1);
-}
-
-void edit_record(int record) {
-    change_record(record);
+    return false;
 }
 
 void delete_record(int record) {
@@ -180,30 +163,26 @@ void delete_record(int record) {
     if (answer != 'y' && answer != 'Y') return;
 
     const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(record)];
-    change_directory(DirectoryChange{ChangeKind::kDelete, record, chosen, {}, g_site.keep_deleted});
+    editor_change(
+        DirectoryChange{ChangeKind::kDelete, record, chosen, {}, site_texts().keep_deleted});
 }
 
-ChangeStatus change_directory(const DirectoryChange& change) {
-    const ChangeResult r =
-        directory_change(g_directory.init_path, g_directory.directory, g_directory.loaded, change,
-                         directory_view_waiting_notice);
+ChangeStatus editor_change(const DirectoryChange& change) {
+    const ChangeResult r = store_change(change);
     if (r.status == ChangeStatus::kFailed) {
-        notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
+        put_notice_wait(5, 23, "Could not save init: " + r.reason + "  Press any key.");
     } else if (r.status == ChangeStatus::kChangedElsewhere) {
-        notice_wait(5, 23, "The directory was changed on another node.  Press any key.");
+        put_notice_wait(5, 23, "The directory was changed on another node.  Press any key.");
     } else if (!r.rename_problem.empty()) {
         put_notice(5, 23, r.rename_problem);
-        notice_wait(5, 24, "Press any key.");
+        put_notice_wait(5, 24, "Press any key.");
     }
     return r.status;
 }
 
 bool save_directory() {
-    const std::string reason = directory_write(g_directory.init_path, g_directory.directory);
-    if (reason.empty()) {
-        g_directory.loaded = directory_stamp(g_directory.init_path);
-        return true;
-    }
-    notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
+    const std::string reason = store_save();
+    if (reason.empty()) return true;
+    put_notice_wait(5, 23, "Could not save init: " + reason + "  Press any key.");
     return false;
 }

@@ -5,16 +5,14 @@
 #pragma once
 
 #include "directory/directory_state.h"
-
-/// Adds a board: the name, then its categories in the selection menu. An
-/// add abandoned (Esc or an empty name at the prompt, or the menu left
-/// without Enter) stores nothing. The user's own Selection is put back on
-/// every path.
-void add_record();
+#include "directory/store.h"
 
 /// Edits board `record`: the name (an empty one keeps it), then its
 /// categories. Esc at the prompt abandons the edit; a menu left without
-/// Enter keeps the board's categories. The user's Selection is put back.
+/// Enter keeps the board's categories. With `record` -1 it adds a board:
+/// the name, then its categories; an add abandoned (Esc or an empty name at
+/// the prompt, or the menu left without Enter) stores nothing. The user's
+/// own Selection is put back on every path.
 void edit_record(int record);
 
 /// Deletes board `record` after the user confirms with 'y' or 'Y'; never
@@ -23,11 +21,11 @@ void edit_record(int record);
 /// the deleted board's file is kept aside as fileNNNN.deleted.
 void delete_record(int record);
 
-/// Applies `change` to `init` as it is now (see directory_change) and tells
+/// Applies `change` to `init` as it is now (see store_change) and tells
 /// the user in light red when it could not be: a save that failed, or a
 /// board changed or deleted on another node. Afterwards g_directory.directory
 /// is what `init` holds.
-ChangeStatus change_directory(const DirectoryChange& change);
+ChangeStatus editor_change(const DirectoryChange& change);
 
 /// Saves g_directory.directory to `init`. When that fails the user is told
 /// why in light red and a key is awaited; returns false, the file as it was.
@@ -39,4 +37,4 @@ bool save_directory();
 /// card with its SAUCE record (directory/advertisement.h) under the
 /// directory's lock, never over a file another node made meanwhile.
 /// Returns true when it wrote one.
-bool write_advertisement(int record);
+bool editor_write_advertisement(int record);

@@ -41,8 +41,7 @@ struct EditorTest : testing::Test {
 
     // Runs the editor; it must use up every scripted key and no more.
     void edit(int key, int record = -1) {
-        const ConsoleExit e =
-            run_until_exit([&] { key == 'a' ? add_record() : edit_record(record); });
+        const ConsoleExit e = run_until_exit([&] { edit_record(key == 'a' ? -1 : record); });
         EXPECT_EQ(e.status, -1) << "the editor waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty()) << "keys left over";
         EXPECT_EQ(g_directory.selection, users_choice) << "the user's choice is put back";
@@ -161,7 +160,7 @@ TEST_F(EditorTest, PromptRowsAndEcho) {
     type("Zed");
     try {
         edit_record(1);
-    } catch (const ConsoleExit&) {
+    } catch (const ConsoleEnd&) {
     }
     EXPECT_EQ(con_row_text(22).substr(4, 14), "BBS Name:  Zed");
     EXPECT_EQ(con_attr_at(5, 22) & 0x0F, 15);

@@ -17,13 +17,14 @@ void keep_row(void* context, const Cell (&row)[kScreenCols]) {
 
 // Blank in the colours a cleared screen has: nothing to show there.
 bool row_is_empty(const CanvasRow& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](const Cell& c) { return cell_is_blank(c.ch) && (c.attr & 0x70) == 0; });
+    return std::all_of(row.begin(), row.end(), [](const Cell& c) {
+        return screen_cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+    });
 }
 
 }  // namespace
 
-Canvas screen_canvas(const Screen& screen) {
+Canvas canvas_of_screen(const Screen& screen) {
     Canvas canvas;
     for (const auto& row : screen.cells) {
         CanvasRow& kept = canvas.rows.emplace_back();
@@ -32,7 +33,7 @@ Canvas screen_canvas(const Screen& screen) {
     return canvas;
 }
 
-bool advertisement_canvas(const std::string& file, Canvas& canvas) {
+bool canvas_of_advertisement(const std::string& file, Canvas& canvas) {
     canvas.rows.clear();
     TextReader r{data_file_fopen(file.c_str())};
     if (!r.file) return false;

@@ -17,11 +17,11 @@ struct Canvas {
 };
 
 /// The 25 rows of `screen`.
-Canvas screen_canvas(const Screen& screen);
+Canvas canvas_of_screen(const Screen& screen);
 
 /// A board's advertisement file drawn as the program shows it (from row 2
 /// of a screen cleared in light grey on black, through the ANSI
 /// interpreter), rows that scroll off kept, the blank rows at the end
 /// dropped. False, `canvas` empty, when the file does not open or is no
 /// regular file.
-bool advertisement_canvas(const std::string& file, Canvas& canvas);
+bool canvas_of_advertisement(const std::string& file, Canvas& canvas);

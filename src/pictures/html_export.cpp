@@ -14,7 +14,7 @@
 #include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
-#include "directory/directory_snapshot.h"
+#include "directory/store.h"
 #include "pictures/picture.h"
 
 namespace {
@@ -37,6 +37,9 @@ std::string style_sheet() {
         ".board{margin:0 0 2.5em}\n"
         ".categories{margin:0 0 .6em;padding:0;list-style:none;color:#55ffff}\n"
         ".categories li{display:inline;margin-right:1.5em}\n"
+        // What the probe found, in the colours of the list's marks.
+        ".status{margin:0 0 .6em}\n"
+        ".answered{color:#55ff55}\n.failing{color:#ffff55}\n.not-answering{color:#ff5555}\n"
         // The font's own line height: rows of one background meet, and the
         // row below never paints over a descender, whichever font is found.
         "pre.advertisement{display:inline-block;margin:0;padding:0;background:#000;color:#aaa;"
@@ -84,7 +87,8 @@ void categories_html(const BbsRecord& r, const Categories& options, std::string&
 void row_html(const Cell* row, std::string& html) {
     // Blanks in the page's own colours at the end of a row show as nothing.
     int end = kScreenCols;
-    while (end > 0 && cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr) end--;
+    while (end > 0 && screen_cell_is_blank(row[end - 1].ch) && row[end - 1].attr == kPlainAttr)
+        end--;
     for (int col = 0; col < end;) {
         const uint8_t attr = row[col].attr;
         std::string run;
@@ -110,7 +114,7 @@ struct AdvertisementHtml {
 
     void row(const Cell (&cells)[kScreenCols]) {
         const bool blank = std::all_of(std::begin(cells), std::end(cells), [](const Cell& c) {
-            return cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
+            return screen_cell_is_blank(c.ch) && (c.attr & 0x70) == 0;
         });
         std::string html;
         row_html(cells, html);
@@ -145,18 +149,111 @@ void sauce_html(const std::string& file, std::string& out) {
     out += "</p>\n";
 }
 
+// The probe's last result that was a try, not a skip; "" for none.
+std::string last_tried_result(const BoardStatusEntry& e) {
+    for (auto it = e.results.rbegin(); it != e.results.rend(); ++it)
+        if (*it != "skipped") return *it;
+    return "";
+}
+
+// When `t` was, in a <time> a program can read.
+std::string time_html(int64_t t) {
+    const std::string iso = board_status_time(t);
+    return "<time datetime=\"" + iso + "\">" + iso.substr(0, 10) + " " + iso.substr(11, 5) +
+           " UTC</time>";
+}
+
+// What the probe found of the board at the address its advertisement
+// gives (`e`, null for none): whether it answered at the last try, when it
+// last answered and the software its banner named.
+void status_html(const BoardStatusEntry* e, std::string& out) {
+    const BoardMark mark = board_status_mark(e);
+    if (mark == BoardMark::kNeverTried) {
+        out += "<p class=\"status\">Not tried yet.</p>\n";
+        return;
+    }
+    const std::string result = last_tried_result(*e);
+    switch (mark) {
+        case BoardMark::kAnswered:
+            out += "<p class=\"status answered\">Answered at the last try.";
+            break;
+        case BoardMark::kFailing:
+            out += "<p class=\"status failing\">No answer at the last try (" + result + ").";
+            break;
+        default:
+            out +=
+                "<p class=\"status not-answering\">Not answering (" + result + " at the last try).";
+            break;
+    }
+    out += e->last_answered != 0 ? " Last answered " + time_html(e->last_answered) + "."
+                                 : std::string(" Never answered.");
+    if (!e->software.empty()) out += " Software: " + html_export_glyphs(e->software) + ".";
+    out += "</p>\n";
+}
+
+// The probe's findings, when the directory has a status file.
+struct PageStatus {
+    bool probed = false;
+    BoardStatus status;
+};
+
 void board_html(int record, const BbsRecord& r, const Categories& options,
-                const AdvertisementPlaces& places, std::string& out) {
+                const AdvertisementPlaces& places, const PageStatus& probe, std::string& out) {
     // Numbered as the boards' files are: board-7 shows file0007.
     out += "<section class=\"board\" id=\"board-" + std::to_string(record) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
-    const std::string file = advertisement_place(places, record);
-    if (!html_export_advertisement(file, out))
+    const std::string file = places.file(record);
+    if (probe.probed)
+        status_html(
+            file.empty()
+                ? nullptr
+                : board_status_find(probe.status, advertisement_info_of(store_path(file)).contact),
+            out);
+    if (file.empty() || !html_export_advertisement(store_path(file), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     else
-        sauce_html(file, out);
+        sauce_html(store_path(file), out);
     out += "</section>\n";
+}
+
+// The page of one version of the directory.
+void page_html(const DirectorySnapshot& snap, const std::string& bbs_name, std::string& out) {
+    const Directory& directory = snap.directory;
+    const AdvertisementPlaces& places = snap.places;
+    const Categories options = categories_load();
+    // A damaged status file gives its whole lines; a FIFO in its place none.
+    PageStatus probe;
+    std::string problem;
+    const BoardStatusRead read = store_read_status(probe.status, problem);
+    probe.probed = read == BoardStatusRead::kOk || read == BoardStatusRead::kDamaged;
+
+    // The BBS's own name, as its callers know it.
+    const std::string title =
+        bbs_name.empty() ? "Dialboard - BBS directory" : html_export_glyphs(bbs_name);
+    const std::string heading = bbs_name.empty() ? "Dialboard" : html_export_glyphs(bbs_name);
+    out +=
+        "<!DOCTYPE html>\n"
+        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>" +
+        title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n<h1>" +
+        heading + "</h1>\n";
+    const int count = static_cast<int>(directory.records.size());
+    out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
+           "</p>\n";
+    if (count > 0) {
+        out += "<nav>\n<ul class=\"index\">\n";
+        for (int i = 0; i < count; i++)
+            out += "<li><a href=\"#board-" + std::to_string(i) + "\">" +
+                   html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
+        out += "</ul>\n</nav>\n";
+    }
+    for (int i = 0; i < count; i++)
+        board_html(i, directory.records[i], options, places, probe, out);
+    out += "</body>\n</html>\n";
 }
 
 }  // namespace
@@ -203,42 +300,17 @@ bool html_export_advertisement(const std::string& file, std::string& out) {
     return true;
 }
 
-std::string html_export_page(std::string& out, const std::string& bbs_name,
-                             const std::function<void()>& waiting) {
-    // One version of the directory, its advertisements read under the
-    // lock the snapshot holds.
-    const DirectorySnapshot snap = directory_snapshot("init", waiting);
-    if (snap.load.status == LoadStatus::kMissing)
-        return snap.load.problem.empty() ? "init does not open" : snap.load.problem;
-    if (!snap.places.problem.empty()) return snap.places.problem;
-    const Directory& directory = snap.directory;
-    const AdvertisementPlaces& places = snap.places;
-    const Categories options = categories_load();
-
-    // The BBS's own name, as its callers know it.
-    const std::string title =
-        bbs_name.empty() ? "Dialboard - BBS directory" : html_export_glyphs(bbs_name);
-    const std::string heading = bbs_name.empty() ? "Dialboard" : html_export_glyphs(bbs_name);
-    out +=
-        "<!DOCTYPE html>\n"
-        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>" +
-        title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n<h1>" +
-        heading + "</h1>\n";
-    const int count = static_cast<int>(directory.records.size());
-    out += "<p class=\"count\">" + std::to_string(count) + (count == 1 ? " board" : " boards") +
-           "</p>\n";
-    if (count > 0) {
-        out += "<nav>\n<ul class=\"index\">\n";
-        for (int i = 0; i < count; i++)
-            out += "<li><a href=\"#board-" + std::to_string(i) + "\">" +
-                   html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
-        out += "</ul>\n</nav>\n";
-    }
-    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
-    out += "</body>\n</html>\n";
-    return "";
+std::string html_export_page(std::string& out, const std::string& bbs_name) {
+    // One version of the directory, its advertisements read under the lock
+    // the store holds meanwhile.
+    std::string problem;
+    store_read([&](const DirectorySnapshot& snap) {
+        if (snap.load.status == LoadStatus::kMissing)
+            problem = snap.load.problem.empty() ? "init does not open" : snap.load.problem;
+        else if (!snap.places.problem.empty())
+            problem = snap.places.problem;
+        else
+            page_html(snap, bbs_name, out);
+    });
+    return problem;
 }

@@ -9,18 +9,18 @@
 
 #include "pictures/canvas.h"
 
-/// The page for the directory in the current folder (init, select.0,
+/// The page for the directory in the store's folder (init, select.0,
 /// select.1, the advertisements), appended to `out`, of one version of the
-/// directory (directory_snapshot; `waiting` is called when another copy is
-/// changing it): titled and headed with `bbs_name` (CP437; "Dialboard"
-/// when empty), then an index of the boards that links to each. Returns ""
+/// directory (store_read): titled and headed with `bbs_name` (CP437; "Dialboard"
+/// when empty), then an index of the boards that links to each; when the
+/// folder has a status file, each board says what the probe found there:
+/// whether it answered at the last try and when it last answered. Returns ""
 /// or the one line saying why there is no page (init does not open); a
 /// damaged init gives the records it holds, missing page files no
 /// categories.
-std::string html_export_page(std::string& out, const std::string& bbs_name = "",
-                             const std::function<void()>& waiting = nullptr);
+std::string html_export_page(std::string& out, const std::string& bbs_name = "");
 
-/// The advertisement `file` drawn as advertisement_canvas draws it, as the
+/// The advertisement `file` drawn as canvas_of_advertisement draws it, as the
 /// page's <pre class="advertisement"> block, appended to `out`: the same
 /// as html_export_canvas of the canvas, made a row at a time as rows scroll off,
 /// so that only a screen is held however long the file. False, nothing

@@ -11,7 +11,7 @@ void put_rgb(Image& image, int x, int y, uint32_t rgb) {
 
 }  // namespace
 
-Image canvas_picture(const Canvas& canvas, const PsfFont& font) {
+Image picture_of_canvas(const Canvas& canvas, const PsfFont& font) {
     Image image;
     image.width = kScreenCols * font.width;
     image.height = static_cast<int>(canvas.rows.size()) * font.height;

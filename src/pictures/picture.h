@@ -11,4 +11,4 @@
 
 /// The canvas in `font`, 80 glyphs wide. A blinking cell is drawn in its
 /// visible phase.
-Image canvas_picture(const Canvas& canvas, const PsfFont& font);
+Image picture_of_canvas(const Canvas& canvas, const PsfFont& font);

@@ -102,7 +102,7 @@ TEST(Picture, CellsInThePcColoursAndPngRoundTrip) {
     canvas.rows[0][1] = Cell{' ', 0x6f};   // blank on brown
     canvas.rows[1][79] =
         Cell{0xdb, 0x9c};  // light red on blue, blinking: drawn in its visible phase
-    const Image image = canvas_picture(canvas, font);
+    const Image image = picture_of_canvas(canvas, font);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 32);
     EXPECT_EQ(image.pixel(0, 0), 0xffff55u);

@@ -49,7 +49,7 @@ int find_option(const OptionTable& table, int column, int start, int step) {
 bool enter_page(Menu& m, int page, int step) {
     m.page = page;
     m.previous_page = -1;
-    if (load_selection_page(page, m.table) < 0) return false;
+    if (selection_page_load(page, m.table) < 0) return false;
     int row = find_option(m.table, m.column, m.row, step);
     if (row == 0) {
         const int other = 1 - m.column;
@@ -77,7 +77,7 @@ void draw_arrow(Menu& m) {
         m.previous_row = m.row;
         m.previous_column = m.column;
     }
-    park_cursor(kBrown);
+    draw_park_cursor(kBrown);
 }
 
 void redraw(Menu& m) {
@@ -131,7 +131,7 @@ bool selection_menu() {
     if (!enter_page(m, 0, 1)) return false;
     draw_arrow(m);
     for (;;) {
-        switch (read_command().command) {
+        switch (command_read().command) {
             case Command::kCtrlC:
             case Command::kEscape:
             case Command::kQuit: select_all(); return false;

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
 
@@ -24,7 +25,7 @@ void draw_option_entry(const PageOption& o, OptionTable& table) {
     if (!o.on_screen()) return;
     table.mask[*o.row][o.column] = o.mask;
     con_set_color(kYellow);
-    con_goto(arrow_column(o.column) + 3, *o.row);
+    con_goto(draw_arrow_column(o.column) + 3, *o.row);
     con_write(o.label_line);
     if (option_selected(o.column, *o.row, o.page, table)) put_arrow(o.column, *o.row, kLightRed);
     con_set_color(kLightCyan);
@@ -39,14 +40,14 @@ void draw_footer(int page) {
 
 }  // namespace
 
-int load_selection_page(int page, OptionTable& table) {
+int selection_page_load(int page, OptionTable& table) {
     con_set_attr(pc_attr(kWhite, kBrown));
     con_clear();
     table = OptionTable{};
     put_centered(2, "Dialboard - Selection Menu");
     con_set_color(kLightCyan);
 
-    const PageFile file = page_file_read("select." + std::to_string(page), page);
+    const PageFile file = page_file_read(store_path(kPageNames[page]), page);
     if (!file.opened) {
         show_missing_file();
         put_centered(10, "Press any key to return to main menu.");

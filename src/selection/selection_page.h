@@ -12,12 +12,13 @@ struct OptionTable {
     uint32_t mask[26][2] = {};
 };
 
-/// Draws page `page` (0 or 1) from "select.<page>" and fills `table`.
+/// Draws page `page` (0 or 1) from its page file (select.0 or select.1 of
+/// the directory) and fills `table`.
 /// Returns 0 when drawn, whatever the file holds: an option row outside
 /// 1-25, or a column or row too large for an int, skips its entry. Returns
 /// -1 when the file does not open, after showing the missing-file screen
 /// and waiting for one key.
-int load_selection_page(int page, OptionTable& table);
+int selection_page_load(int page, OptionTable& table);
 
 /// True when the option at (column, row) shares a bit with the Selection's
 /// mask of `page` (page0_mask or page1_mask); false for any other page.

@@ -34,7 +34,7 @@ std::vector<Entry> entries(const OptionTable& t) {
 // and the page loaded into `table`.
 int load(const ScratchDir& dir, const std::string& file, OptionTable& table, int page = 0) {
     dir.write("select." + std::to_string(page), file);
-    return load_selection_page(page, table);
+    return selection_page_load(page, table);
 }
 
 TEST(ParseMask, DigitsUpToTheFirstOtherCharacterModulo2To32) {
@@ -290,7 +290,7 @@ TEST(PageFile, MissingFileShowsTheMissingScreenAndTakesOneKey) {
     OptionTable table;
     table.mask[5][0] = 1;
     push_keys("xy");
-    EXPECT_EQ(load_selection_page(1, table), -1);
+    EXPECT_EQ(selection_page_load(1, table), -1);
     EXPECT_TRUE(centered_on(2, "FILE READ ERROR!"));
     EXPECT_TRUE(centered_on(10, "Press any key to return to main menu."));
     EXPECT_EQ(con_attr_at(centered_column("Press any key to return to main menu."), 10), 0x4F);

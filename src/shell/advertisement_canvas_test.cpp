@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "browse/list_screen.h"
 #include "fixtures.h"
 #include "pictures/canvas.h"
 #include "shell/main_loop.h"
@@ -17,9 +18,9 @@ TEST(AdvertisementView, CanvasIsWhatTheProgramShows) {
     std::filesystem::copy(std::string(DIALBOARD_SOURCE_DIR) + "/sample", dir.path,
                           std::filesystem::copy_options::recursive);
     fixture_program(0);
-    EXPECT_TRUE(run_until_exit([] { show_advertisement("file0000"); }).input_ended);
+    EXPECT_TRUE(run_until_exit([] { open_advertisement(ListCommand{"file0000"}); }).input_ended);
     Canvas canvas;
-    ASSERT_TRUE(advertisement_canvas("file0000", canvas));
+    ASSERT_TRUE(canvas_of_advertisement("file0000", canvas));
     ASSERT_LE(canvas.rows.size(), 24u) << "the sample's art fits above the prompt";
     ASSERT_GT(canvas.rows.size(), 5u);
     for (size_t row = 0; row < canvas.rows.size(); row++) {

@@ -19,7 +19,7 @@ namespace {
 struct Site : ScratchDir {
     explicit Site(int boards, bool read_only) {
         fixture_program(0);
-        g_directory.read_only = read_only;
+        store_set_read_only(read_only);
         std::string init{static_cast<char>(boards), 0};
         for (int i = 0; i < boards; i++) {
             std::string record(47, '\0');
@@ -99,7 +99,7 @@ TEST(CallersScreens, ABoardWithoutAnAdvertisementSaysSoPlainly) {
     g_directory.directory.records.clear();
     load_directory();
     push_keys("x");
-    show_advertisement("file0001", 1);
+    open_advertisement(ListCommand{"file0001", 0, 1});
     EXPECT_EQ(con_row_text(2).substr(0, 10), "Board 001 ");
     EXPECT_EQ(con_row_text(4).substr(0, 37), "No advertisement for this board yet. ");
     EXPECT_EQ(con_attr_at(1, 4), 0x07);
@@ -134,7 +134,9 @@ TEST(CallersScreens, WWritesAMissingAdvertisementOnTheSysopsCopyOnly) {
         g_directory.directory.records.clear();
         load_directory();
         push_keys(c.keys);
-        const ConsoleExit e = run_until_exit([] { show_advertisement("file0001", 1); });
+        const ConsoleExit e = run_until_exit([] {
+            open_advertisement(ListCommand{"file0001", 0, 1});
+        });
         EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty());
         if (!c.written) {
@@ -177,7 +179,9 @@ TEST(CallersScreens, WTakesAnAddressWithItsPort) {
         g_directory.directory.records.clear();
         load_directory();
         push_keys(c.keys);
-        const ConsoleExit e = run_until_exit([] { show_advertisement("file0001", 1); });
+        const ConsoleExit e = run_until_exit([] {
+            open_advertisement(ListCommand{"file0001", 0, 1});
+        });
         EXPECT_FALSE(e.input_ended) << "waited for more keys than the test gave";
         EXPECT_TRUE(keys_left().empty());
         const AdvertisementInfo info = advertisement_info_of("file0001");

@@ -17,7 +17,8 @@ struct DoorPlan {
 };
 
 /// Reads dialboard.conf (in the current directory), the drop file and the
-/// log's place; fills in g_directory, g_site, the session log and `console`.
+/// log's place; fills in g_directory, the site's texts, the session log, the
+/// caller's time and `console`.
 /// Returns run == false with what to say and the status when the session
 /// must not start.
 DoorPlan door_prepare(const Options& options, ConsoleOptions& console);

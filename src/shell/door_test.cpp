@@ -28,7 +28,7 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         Options o;
         o.dropfile = "DOOR32.SYS";
         ASSERT_TRUE(door.prepare(o).run);
-        EXPECT_TRUE(g_directory.read_only);
+        EXPECT_TRUE(store_read_only());
         // Never the drop file's BBS name (DOOR32.SYS's is the software's),
         // which would stand beside the built-in board's number.
         EXPECT_EQ(g_site.bbs_name, "");
@@ -42,7 +42,7 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
         o.dropfile = "DOOR32.SYS";
         o.sysop = true;
         ASSERT_TRUE(door.prepare(o).run);
-        EXPECT_FALSE(g_directory.read_only);
+        EXPECT_FALSE(store_read_only());
         EXPECT_EQ(g_site.bbs_name, "Our Own Name");
         EXPECT_EQ(g_site.phone, "");  // never the built-in board's number beside it
         EXPECT_EQ(g_site.maker, "Written by the Dialboard team for Our Own Name");
@@ -50,7 +50,7 @@ TEST(DoorSession, ADropFileMakesACallersSessionUnlessTheSysopSaysOtherwise) {
     {
         Door door;  // no drop file: read-only only when asked
         ASSERT_TRUE(door.prepare(Options{}).run);
-        EXPECT_FALSE(g_directory.read_only);
+        EXPECT_FALSE(store_read_only());
         EXPECT_EQ(g_site.bbs_name, "");
     }
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "directory/directory_files.h"
+
 namespace fs = std::filesystem;
 
 std::string install_program_folder() {
@@ -16,7 +18,7 @@ std::string install_sample_dir(const std::string& program_folder) {
     for (const char* relative : {kInstalledSample, "../sample"}) {
         const fs::path sample = (fs::path(program_folder) / relative).lexically_normal();
         std::error_code ec;
-        if (fs::is_regular_file(sample / "init", ec)) return sample.string();
+        if (fs::is_regular_file(sample / kInitName, ec)) return sample.string();
     }
     return "";
 }

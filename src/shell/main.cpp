@@ -8,11 +8,11 @@
 
 #include "base/data_file.h"
 #include "console/console.h"
-#include "directory/dir_lock.h"
-#include "directory/directory_state.h"
+#include "directory/store.h"
 #include "shell/door.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
+#include "shell/session_end.h"
 #include "shell/tool.h"
 
 namespace {
@@ -84,29 +84,31 @@ int main(int argc, char* argv[]) {
     }
     // A folder with no directory gets plain words before the terminal is
     // touched, not the red screen of a copy that lost some of its files.
-    if (const std::string first_run = first_run_check(); !first_run.empty()) {
+    if (const std::string first_run = main_loop_first_run(); !first_run.empty()) {
         std::fputs(first_run.c_str(), stderr);
         return 1;
     }
-    g_directory.read_only = parsed.options.read_only;
+    store_set_read_only(parsed.options.read_only);
 
     ConsoleOptions console;
     console.charset = parsed.options.charset;
     console.colours = parsed.options.colours;
     console.idle_seconds = parsed.options.idle_seconds;
-    console.idle_end = idle_goodbye;
     if (const DoorPlan plan = door_prepare(parsed.options, console); !plan.run) {
         dprintf(plan.caller_fd, "%s", plan.caller_line.c_str());
         std::fputs(plan.err.c_str(), stderr);
         return plan.status;
     }
-    if (!con_start(console)) {
-        std::perror("dialboard: cannot set up the terminal");
-        return 1;
+    // Every ending from here on comes back as a ConsoleEnd, the stack
+    // unwound (locks given up), and is finished in one place.
+    try {
+        if (!con_start(console)) {
+            std::perror("dialboard: cannot set up the terminal");
+            return 1;
+        }
+        door_begin();
+        main_loop();
+    } catch (const ConsoleEnd& end) {
+        session_end(end);
     }
-    // A caller who hangs up while another node holds the directory is let
-    // go at once, not when the lock frees.
-    dir_lock_wait_hook = con_watch_input;
-    door_begin();
-    main_loop();
 }

@@ -12,13 +12,14 @@
 #include "browse/list_screen.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "directory/dir_lock.h"
 #include "directory/directory_state.h"
+#include "directory/store.h"
 #include "door/session_log.h"
 #include "door/site_config.h"
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
 #include "shell/install_dir.h"
+#include "shell/status_line.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
@@ -32,28 +33,14 @@ bool is_editor_key(int key) {
 // A folder or init we cannot write is said before any typing, in the same
 // place, with the reason.
 void cannot_write_notice(const std::string& reason) {
-    notice_wait(0, 21, "Read-only: " + reason + ".  Press any key.");
+    put_notice_wait(0, 21, "Read-only: " + reason + ".  Press any key.");
 }
 
-// The record of the board `chosen` in the directory as reloaded: the same
-// 47 bytes, nearest to where it stood. -1 when it is gone.
-int board_now(const BbsRecord& chosen, int was) {
-    const auto& records = g_directory.directory.records;
-    uint8_t want[kRecordSize], have[kRecordSize];
-    record_encode(chosen, want);
-    int found = -1;
-    for (int i = 0; i < static_cast<int>(records.size()); i++) {
-        record_encode(records[static_cast<size_t>(i)], have);
-        if (std::equal(want, want + kRecordSize, have) &&
-            (found < 0 || std::abs(i - was) < std::abs(found - was)))
-            found = i;
-    }
-    return found;
-}
-
+// The directory's folder as a path from the root, for messages.
 std::string current_folder() {
     std::error_code ignored;
-    return std::filesystem::current_path(ignored).string();
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(store_folder()), ignored)
+        .string();
 }
 
 // The sample, named where this program really finds it; "" when it has none.
@@ -71,9 +58,10 @@ std::string missing_init_hint() {
 
 // Nothing of a directory here: no damaged copy, but a first run.
 bool no_directory_here() {
-    for (const char* name : {"init", "intro", "select.0", "select.1"}) {
+    for (const char* name : {kInitName, kIntroName, kPageNames[0], kPageNames[1]}) {
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return false;
+        if (std::filesystem::exists(std::filesystem::symlink_status(store_path(name), ec)))
+            return false;
     }
     return true;
 }
@@ -81,136 +69,102 @@ bool no_directory_here() {
 }  // namespace
 
 int load_directory() {
-    std::string problem;
-    DirectoryLoad load;
-    {
-        // A copy killed half-way through a delete, or through a save, left
-        // work or waste behind; whoever starts next under the lock sees to
-        // it. A folder we cannot lock we cannot repair either, and a copy
-        // that only reads changes nothing.
-        const bool writer = !g_directory.read_only;
-        const DirLock lock =
-            dir_lock(g_directory.init_path, writer ? LockMode::kExclusive : LockMode::kShared,
-                     directory_view_waiting_notice, writer);
-        if (lock.held() && writer) {
-            problem = directory_recover(g_directory.init_path);
-        } else {
-            problem = delete_record_problem(g_directory.init_path);
-        }
-        // A delete record that cannot be trusted: which advertisement is
-        // whose is not known, so nothing is shown until it is seen to.
-        if (delete_record_refused(problem)) {
-            con_set_attr(pc_attr(kLightGrey, kBlack));
-            con_clear();
-            con_exit_with_message(1, "\n" + problem + "\n");
-        }
-        g_directory.loaded = directory_stamp(g_directory.init_path);
-        load = directory_read(g_directory.init_path, g_directory.directory);
+    const StoreOpen open = store_open();
+    // A delete record that cannot be trusted: which advertisement is whose
+    // is not known, so nothing is shown until it is seen to.
+    if (open.status == StoreOpen::kRefused) {
+        con_set_attr(pc_attr(kLightGrey, kBlack));
+        con_clear();
+        con_exit_with_message(1, "\n" + open.problem + "\n");
     }
-    if (load.status == LoadStatus::kMissing) {
+    if (open.status == StoreOpen::kMissing) {
         con_set_attr(pc_attr(kLightGrey, kBlack));
         con_clear();
         // A start-up that fails must not report success to the shell or
         // the BBS that started us: status 1.
         con_exit_with_message(1, "\nError opening file \"init\"\n\n" + missing_init_hint());
     }
-    if (load.status == LoadStatus::kDamaged) {
+    if (open.status == StoreOpen::kDamaged) {
         con_set_attr(pc_attr(kLightRed, kBlack));
         for (int row = 23; row <= 25; row++) {
             con_goto(1, row);
             con_clear_eol();
         }
         con_goto(3, 23);
-        con_write(load.problem);
+        con_write(open.problem);
         con_goto(3, 24);
-        con_write("Before the first change it is kept as it was, as " +
-                  directory_backup_name(g_directory.init_path) + ".  Press any key.");
+        con_write("Before the first change it is kept as it was, as " + store_backup_name() +
+                  ".  Press any key.");
         con_wait_key();
     }
-    if (!problem.empty()) {
-        put_notice(5, 23, problem);
-        notice_wait(5, 24, "Press any key.");
+    if (!open.trouble.empty()) {
+        put_notice(5, 23, open.trouble);
+        put_notice_wait(5, 24, "Press any key.");
     }
     return directory_count();
 }
 
 void show_introduction() {
     con_clear();
-    show_text_file("intro");
+    show_text_file(store_path(kIntroName).c_str());
     con_set_color(kWhite);
     put_centered(25, "Press any key to continue.");
     con_wait_key();
 }
 
-void show_advertisement(const std::string& file, int record, DirLock* held) {
+void show_advertisement(const StoreAdvertisement& ad) {
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_clear();
     // A board just added has no advertisement yet: a normal state, not
     // a damaged copy of the program.
-    struct stat st {};
-    bool can_write = false;
-    if (record >= 0 && record < directory_count() && stat(file.c_str(), &st) != 0 &&
-        errno == ENOENT) {
+    const bool can_write = ad.kind == StoreAdvertisement::kNone && !store_read_only();
+    if (ad.kind == StoreAdvertisement::kNone) {
         con_goto(1, 2);
-        con_write_glyphs(record_name(g_directory.directory.records[static_cast<size_t>(record)]));
+        con_write_glyphs(
+            record_name(g_directory.directory.records[static_cast<size_t>(ad.record)]));
         con_goto(1, 4);
         con_write("No advertisement for this board yet.");
-        if (!g_directory.read_only) {
+        if (can_write) {
             con_goto(1, 6);
             con_write("Press W to write one from the board's address.");
         }
-        can_write = !g_directory.read_only;
     } else {
         con_ansi_begin();
         con_ansi_write("\n");
-        show_text_file(file.c_str());
+        show_text_stream(ad.file.get());
+        status_line_draw(ad.record);
     }
-    // The file is read: other nodes may change the directory while the
-    // caller reads.
-    if (held) *held = DirLock{};
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
     const int key = con_wait_key();
     // Only the SysOp's copy makes advertisements; a caller's key just returns.
-    if (can_write && (key == 'w' || key == 'W') && write_advertisement(record))
-        show_advertisement(
-            advertisement_place(advertisement_places(g_directory.init_path, directory_count()),
-                                record),
-            record);
+    if (can_write && (key == 'w' || key == 'W') && editor_write_advertisement(ad.record)) {
+        const int record = ad.record;
+        show_advertisement(store_advertisement(
+            record, g_directory.directory.records[static_cast<size_t>(record)]));
+    }
 }
 
-// The file is opened under the shared lock, so that no delete renames the
-// files meanwhile, and looked up afresh when another node changed init
-// since the list was drawn.
 void open_advertisement(const ListCommand& command) {
-    std::string file = command.file;
-    if (command.record < 0 || command.record >= directory_count()) {
-        show_advertisement(file, command.record);
+    if (command.record >= 0 && command.record < directory_count()) {
+        const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
+        const StoreAdvertisement ad = store_advertisement(command.record, chosen);
+        if (ad.kind == StoreAdvertisement::kGone) return;  // the list shows what is there now
+        show_advertisement(ad);
         return;
     }
-    const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
-    int shown = command.record;
-    DirLock lock = dir_lock(g_directory.init_path, LockMode::kShared, directory_view_waiting_notice,
-                            !g_directory.read_only);
-    if (directory_view_refresh()) {
-        const int record = board_now(chosen, command.record);
-        if (record < 0) return;  // gone: the list shows what is there now
-        shown = record;
-    }
-    // A delete a killed editor left may not have renamed the files yet: the
-    // board's own advertisement may still carry its old number.
-    file =
-        advertisement_place(advertisement_places(g_directory.init_path, directory_count()), shown);
-    show_advertisement(file, shown, &lock);
+    // No board of the directory: the file by its name alone.
+    StoreAdvertisement ad;
+    ad.kind = StoreAdvertisement::kShown;
+    ad.name = command.file;
+    ad.file.reset(data_file_fopen(store_path(command.file).c_str()));
+    show_advertisement(ad);
 }
 
-void goodbye_screen() {
-    // Time up and idle end through here too, and keep their own name.
-    if (g_session_log.end != SessionEnd::kTimeUp && g_session_log.end != SessionEnd::kIdle)
-        g_session_log.end = SessionEnd::kGoodbye;
+void goodbye_draw() {
     con_set_attr(pc_attr(kMagenta, kLightGrey));
     con_clear();
-    const SiteTexts& texts = g_site;
+    const SiteTexts& texts = site_texts();
     put_centered_glyphs(10, texts.thanks);
     put_centered(12, "Please make sure to send your new Adds to:");
     con_set_color(kRed);
@@ -224,17 +178,16 @@ void goodbye_screen() {
     con_goto(1, 25);
     con_clear_eol();
     con_goto(1, 24);
-    // A caller's client may close its window as the line drops: the
-    // goodbye stays up a moment first.
-    con_exit_lingering(0);
 }
 
-void idle_goodbye() {
-    g_session_log.end = SessionEnd::kIdle;
-    goodbye_screen();
+void goodbye_screen() {
+    goodbye_draw();
+    // The program ends where every session does: a caller's line keeps
+    // the goodbye up a moment first.
+    con_end(EndCause::kGoodbye);
 }
 
-std::string first_run_check() {
+std::string main_loop_first_run() {
     if (!no_directory_here()) return "";
     return "dialboard: no directory in " + current_folder() +
            " (none of init, intro, select.0 and select.1).\n"
@@ -244,6 +197,9 @@ std::string first_run_check() {
 }
 
 void main_loop() {
+    // The store's waits for other nodes are told on the screen; a caller
+    // who hangs up meanwhile is let go at once, not when the lock frees.
+    store_on_wait(directory_view_waiting_notice, con_watch_input);
     g_directory.selection = Selection{};
     show_introduction();
     load_directory();
@@ -251,16 +207,15 @@ void main_loop() {
     for (;;) {
         const ListCommand command = list_screen(page_number);
         if (!command.file.empty()) {
-            session_log_board(g_session_log, command.record);
+            session_log_note_board(command.record);
             open_advertisement(command);
             continue;
         }
         // Callers may browse but never change the directory.
         const int key = std::tolower(command.key);
-        if (g_directory.read_only && is_editor_key(key)) continue;
+        if (store_read_only() && is_editor_key(key)) continue;
         if (is_editor_key(key)) {
-            if (const std::string reason = directory_write_refusal(g_directory.init_path);
-                !reason.empty()) {
+            if (const std::string reason = store_write_refusal(); !reason.empty()) {
                 cannot_write_notice(reason);
                 continue;
             }
@@ -268,7 +223,7 @@ void main_loop() {
         switch (key) {
             case kKeyCtrlC:
             case kKeyEscape: goodbye_screen();
-            case 'a': add_record(); break;
+            case 'a': edit_record(-1); break;
             case 'e': edit_record(command.record); break;
             case 'd': delete_record(command.record); break;
             case 's': selection_menu(); break;

@@ -5,19 +5,17 @@
 
 #include <string>
 
-#include "directory/dir_lock.h"
-
-struct DirLock;
+#include "directory/store.h"
 
 /// Runs the program: introduction, directory, then the list and its
-/// commands, until the goodbye screen ends it.
+/// commands, until the session ends (ConsoleEnd: the goodbye, a hang-up...).
 [[noreturn]] void main_loop();
 
 /// In a folder with none of the directory's files (a first run, not a
 /// copy that lost some): the message for standard error, saying where it
 /// looked and how to make or find a directory (--new, -C, the sample
 /// beside the program). "" when any of the files is there.
-std::string first_run_check();
+std::string main_loop_first_run();
 
 /// Loads `init` into g_directory.directory and returns the count. A missing
 /// file ends the program (status 1) with its message and a hint on standard
@@ -28,23 +26,25 @@ int load_directory();
 /// Clears the screen in the start-up attribute, shows `intro`, and waits for a key.
 void show_introduction();
 
-/// Shows a board's advertisement file and waits for a key. When the file
-/// does not exist, a plain screen names board `record` and says so. `held`,
-/// when given, is the directory lock the file was opened under; it is given
-/// up once the file is shown, before the wait. On the SysOp's copy (not
-/// read-only) the plain screen offers W, which writes the board's
-/// advertisement (write_advertisement) and shows it.
-void show_advertisement(const std::string& file, int record = -1, DirLock* held = nullptr);
+/// Shows a board's advertisement as the store handed it out
+/// (store_advertisement) and waits for a key. A board without one gets a
+/// plain screen that names it and says so; on the SysOp's copy (not read
+/// only) it offers W, which writes the board's advertisement
+/// (editor_write_advertisement) and shows it. A file that does not open shows the
+/// missing-file screen. Beneath the art, on a row it leaves blank, what the
+/// probe found of the board (shell/status_line.h).
+void show_advertisement(const StoreAdvertisement& ad);
 
 /// Enter or Space on the list: shows the advertisement of the board the
 /// command names, or of that same board where it stands now when another
-/// node changed the directory since; nothing when it is gone.
+/// node changed the directory since; nothing when it is gone. A command
+/// with no board of the directory shows the file it names.
 struct ListCommand;
 void open_advertisement(const ListCommand& command);
 
-/// The goodbye screen; ends the program with status 0, a caller's line
-/// after the screen has stayed up a moment (con_exit_lingering).
-[[noreturn]] void goodbye_screen();
+/// Draws the goodbye screen, for the endings that show it.
+void goodbye_draw();
 
-/// The goodbye screen for a caller who stopped answering, logged as idle.
-[[noreturn]] void idle_goodbye();
+/// The goodbye screen; ends the session (ConsoleEnd, kGoodbye): status 0,
+/// a caller's line after the screen has stayed up a moment.
+[[noreturn]] void goodbye_screen();

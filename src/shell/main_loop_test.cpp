@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/text_reader.h"
+#include "browse/list_screen.h"
 #include "browse/list_state.h"
 #include "fixtures.h"
 #include "shell/install_dir.h"
@@ -138,7 +139,7 @@ TEST(Shell, SessionScreens) {
 
     // The advertisement: one line end, the file, the prompt in the console's colours.
     push_keys({'x'});
-    show_advertisement("file0025");
+    open_advertisement(ListCommand{"file0025"});
     EXPECT_EQ(con_row_text(1), std::string(80, ' '));
     EXPECT_EQ(text_at(1, 2, 11), "Green board");
     EXPECT_EQ(con_attr_at(1, 2), 0x0A);
@@ -204,7 +205,7 @@ TEST(Shell, MissingInitEndsWithItsMessageAndStatus1) {
 // that lost some, and gets the screens it always had.
 TEST(Shell, FirstRunInAFolderWithNoDirectory) {
     ScratchDir dir;
-    const std::string message = first_run_check();
+    const std::string message = main_loop_first_run();
     for (const char* named : {"no directory in ", "--new=DIR", "-C DIR"})
         EXPECT_NE(message.find(named), std::string::npos) << named;
     EXPECT_NE(message.find(dir.path), std::string::npos) << message;
@@ -216,7 +217,7 @@ TEST(Shell, FirstRunInAFolderWithNoDirectory) {
         SCOPED_TRACE(name);
         ScratchDir some;
         some.write(name, "");
-        EXPECT_EQ(first_run_check(), "");
+        EXPECT_EQ(main_loop_first_run(), "");
     }
 }
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/strings.h"
+#include "directory/store.h"
+
 #ifndef DIALBOARD_VERSION
 #define DIALBOARD_VERSION "unknown"
 #endif
@@ -78,7 +81,17 @@ constexpr std::string_view kHelp =
     "      --prune          after the import, delete the boards an earlier import\n"
     "                       made that FILE no longer has\n"
     "      --dry-run        say what the import would add, update and delete,\n"
-    "                       and change nothing\n"
+    "                       or what --prune-silent would delete, and change nothing\n"
+    "      --probe[=BOARD]  try every board whose advertisement gives an address\n"
+    "                       (telnet, raw, rlogin or ssh), or the one BOARD (its\n"
+    "                       number or its name), and keep what answered in the\n"
+    "                       file board-status; print a summary and each board\n"
+    "                       whose state changed\n"
+    "      --jobs=N         with --probe, try N boards at once (1-256; 32), never\n"
+    "                       two on one host\n"
+    "      --prune-silent=DAYS  delete the boards that are not answering (3 failed\n"
+    "                       tries in a row over 48 hours) and have not answered\n"
+    "                       for DAYS days; never a board that was never tried\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -89,7 +102,8 @@ constexpr std::string_view kHelp =
     "bad usage or a bad drop file, dialboard.conf or log file. --check ends\n"
     "with 1 when it found an error, --export and --import with 1 when they\n"
     "failed (--import then writes nothing), --new with 1 when DIR already\n"
-    "holds a directory.\n";
+    "holds a directory, --probe and --prune-silent with 1 when the status file\n"
+    "could not be kept or a board could not be deleted.\n";
 
 constexpr std::string_view kTryHelp = "Try 'dialboard --help'.\n";
 
@@ -116,6 +130,10 @@ enum {
     kShorten,
     kPrune,
     kDryRun,
+    kProbe,
+    kJobs,
+    kPruneSilent,
+    kProbeScale,
 };
 
 constexpr option kLongOptions[] = {
@@ -144,6 +162,12 @@ constexpr option kLongOptions[] = {
     {"shorten", no_argument, nullptr, kShorten},
     {"prune", no_argument, nullptr, kPrune},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"probe", optional_argument, nullptr, kProbe},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"prune-silent", required_argument, nullptr, kPruneSilent},
+    // For tests only, and so not in the help: the probe's limits of time
+    // multiplied by this.
+    {"probe-scale", required_argument, nullptr, kProbeScale},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -243,8 +267,8 @@ std::string option_named(const char* element, int code) {
     return std::string("-") + static_cast<char>(code);
 }
 
-// A BBS names its node's files from the folder it starts us in; -C must
-// not move them, so they are made absolute before any chdir.
+// A BBS names its node's files from the folder it starts us in, and so do
+// the messages: made absolute, they read the same whatever -C says.
 std::string from_start_folder(const char* path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
@@ -256,6 +280,22 @@ void add_directory(std::string& directory, const char* step) {
     directory = (std::filesystem::path(directory) / step).string();
 }
 
+// The longest --prune-silent: a century.
+constexpr long kPruneDaysMax = 36500;
+
+// A whole number from `low` to `high`; false for anything else.
+bool number_in(const char* text, long low, long high, long& value) {
+    if (*text == '\0' || std::strlen(text) > 9) return false;
+    long v = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
 // Only one tool runs at a time.
 bool set_tool(Options& options, Tool tool) {
     if (options.tool != Tool::kNone && options.tool != tool) return false;
@@ -264,9 +304,17 @@ bool set_tool(Options& options, Tool tool) {
 }
 
 // The checks that need every option seen first.
-ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
+ParsedOptions finish_parse(ParsedOptions p, bool have_format, bool have_jobs) {
     if (have_format && p.options.tool != Tool::kImport)
         return usage_error("option '--format' is for '--import'");
+    const bool pruning = p.options.tool == Tool::kProbe && p.options.probe.prune_days >= 0;
+    if (pruning) {
+        p.options.probe.dry_run = p.options.import_dry_run;
+        p.options.import_dry_run = false;
+    }
+    if (p.options.read_only && pruning && !p.options.probe.dry_run)
+        return usage_error("'--prune-silent' changes the directory, which '--read-only' forbids");
+    if (have_jobs && !p.options.probe.probe) return usage_error("option '--jobs' is for '--probe'");
     const std::pair<bool, const char*> import_only[] = {
         {p.options.import_keep_going, "keep-going"}, {p.options.import_shorten, "shorten"},
         {p.options.import_prune, "prune"},           {p.options.import_dry_run, "dry-run"},
@@ -274,7 +322,11 @@ ParsedOptions finish_parse(ParsedOptions p, bool have_format) {
     };
     for (const auto& [given, name] : import_only)
         if (given && p.options.tool != Tool::kImport)
-            return usage_error(std::string("option '--") + name + "' is for '--import'");
+            return usage_error(
+                std::string("option '--") + name + "' is for '--import'" +
+                (std::string_view(name) == "dry-run" && p.options.tool == Tool::kProbe
+                     ? " or '--prune-silent'"
+                     : ""));
     if (p.options.verbose && p.options.tool != Tool::kCheck)
         return usage_error("option '--verbose' is for '--check'");
     if (!p.options.import_diff.empty() && have_format &&
@@ -293,8 +345,11 @@ ParsedOptions options_parse(int argc, char* argv[]) {
     ParsedOptions p;
     bool have_operand = false;
     bool have_format = false;
+    bool have_jobs = false;
     const ParsedOptions one_tool =
         usage_error("give only one of --check, --export, --import and --new");
+    const ParsedOptions probe_alone =
+        usage_error("'--probe' and '--prune-silent' go with no other tool");
     optind = 0;  // GNU: start afresh, whatever an earlier parse left
     opterr = 0;  // the messages are ours
     for (;;) {
@@ -335,23 +390,61 @@ ParsedOptions options_parse(int argc, char* argv[]) {
                 break;
             }
             case kCheck:
-                if (!set_tool(p.options, Tool::kCheck)) return one_tool;
+                if (!set_tool(p.options, Tool::kCheck))
+                    return p.options.tool == Tool::kProbe ? probe_alone : one_tool;
                 break;
             case kExport:
-                if (!set_tool(p.options, Tool::kExport)) return one_tool;
+                if (!set_tool(p.options, Tool::kExport))
+                    return p.options.tool == Tool::kProbe ? probe_alone : one_tool;
                 if (!tool_export_from_name(optarg, p.options.export_format))
                     return usage_error("unknown export format '" + std::string(optarg) + "' (use " +
                                        tool_export_names() + ")");
                 break;
             case kImport:
-                if (!set_tool(p.options, Tool::kImport)) return one_tool;
+                if (!set_tool(p.options, Tool::kImport))
+                    return p.options.tool == Tool::kProbe ? probe_alone : one_tool;
                 p.options.import_file = optarg;
                 break;
             case kNew:
-                if (!set_tool(p.options, Tool::kNew)) return one_tool;
+                if (!set_tool(p.options, Tool::kNew))
+                    return p.options.tool == Tool::kProbe ? probe_alone : one_tool;
                 if (*optarg == '\0') return usage_error("option '--new' needs a value");
                 p.options.new_directory = optarg;
                 break;
+            case kProbe:
+                if (!set_tool(p.options, Tool::kProbe)) return probe_alone;
+                p.options.probe.probe = true;
+                p.options.probe.board = optarg ? optarg : "";
+                if (optarg && trimmed(optarg).empty())
+                    return usage_error("option '--probe' needs a board's number or name after '='");
+                break;
+            case kPruneSilent: {
+                if (!set_tool(p.options, Tool::kProbe)) return probe_alone;
+                long days = 0;
+                if (!number_in(optarg, 1, kPruneDaysMax, days))
+                    return usage_error("invalid number of days '" + std::string(optarg) +
+                                       "' (use 1 to " + std::to_string(kPruneDaysMax) + ")");
+                p.options.probe.prune_days = static_cast<int>(days);
+                break;
+            }
+            case kJobs: {
+                long jobs = 0;
+                if (!number_in(optarg, 1, kNetLimits.jobs_max, jobs))
+                    return usage_error("invalid number of jobs '" + std::string(optarg) +
+                                       "' (use 1 to " + std::to_string(kNetLimits.jobs_max) + ")");
+                p.options.probe.jobs = static_cast<int>(jobs);
+                have_jobs = true;
+                break;
+            }
+            case kProbeScale: {
+                char* end = nullptr;
+                const double v = std::strtod(optarg, &end);
+                if (*optarg == '\0' || *end != '\0' || !(v > 0 && v <= 1))
+                    return usage_error("bad scale of the probe's limits '" + std::string(optarg) +
+                                       "'");
+                p.options.probe.scale = v;
+                break;
+            }
             case kKeepGoing: p.options.import_keep_going = true; break;
             case kShorten: p.options.import_shorten = true; break;
             case kPrune: p.options.import_prune = true; break;
@@ -399,11 +492,11 @@ ParsedOptions options_parse(int argc, char* argv[]) {
         have_operand = true;
         add_directory(p.options.directory, argv[i]);
     }
-    return finish_parse(std::move(p), have_format);
+    return finish_parse(std::move(p), have_format, have_jobs);
 }
 
 std::string options_enter_directory(const Options& options) {
     if (options.directory.empty()) return "";
-    if (chdir(options.directory.c_str()) == 0) return "";
-    return "dialboard: cannot run in '" + options.directory + "': " + std::strerror(errno) + "\n";
+    const std::string why = store_use_folder(options.directory);
+    return why.empty() ? "" : "dialboard: cannot run in '" + options.directory + "': " + why + "\n";
 }

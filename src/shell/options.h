@@ -9,9 +9,10 @@
 #include "console/console.h"
 #include "shell/tool.h"
 #include "tools/import.h"
+#include "tools/probe.h"
 
 /// A SysOp tool run instead of the screens: it prints and ends.
-enum class Tool { kNone, kCheck, kExport, kImport, kNew };
+enum class Tool { kNone, kCheck, kExport, kImport, kNew, kProbe };
 
 /// What the user asked for. With no arguments: the current directory,
 /// the encoding chosen by the console, the editor open.
@@ -39,6 +40,9 @@ struct Options {
     bool import_prune = false;       ///< --prune: delete boards an earlier import made, now gone
     bool import_dry_run = false;     ///< --dry-run: say what an import would do, change nothing
     bool verbose = false;            ///< --verbose: --check lists every note, none grouped
+    /// --probe and --prune-silent (Tool::kProbe): what to probe, how many
+    /// at once, and what to delete.
+    ProbeToolRequest probe;
 };
 
 /// The outcome of parsing: run with `options`, or end at once with
@@ -58,7 +62,7 @@ struct ParsedOptions {
 /// was started; getopt's own messages are off.
 ParsedOptions options_parse(int argc, char* argv[]);
 
-/// Enters the directory the options name, if any. Returns "" on success,
-/// or the one line to show on standard error (the directory and why it
-/// cannot be entered); the current directory is then unchanged.
+/// Makes the folder the options name, if any, the directory's
+/// (store_use_folder). Returns "" on success, or the one line to show on
+/// standard error (the folder and why it cannot be used).
 std::string options_enter_directory(const Options& options);

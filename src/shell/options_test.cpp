@@ -149,6 +149,75 @@ TEST(Options, ToolsAndTheirValues) {
     }
 }
 
+// --probe, with or without a board, --jobs and --prune-silent, and
+// --dry-run going to the prune; each value's range, and the tools they
+// keep apart from.
+TEST(Options, ProbeAndPrune) {
+    struct Row {
+        const char* note;
+        std::vector<std::string> args;
+        bool probe;
+        std::string board;
+        int jobs;
+        int prune_days;
+        bool dry_run;
+    } rows[] = {
+        {"every board", {"--probe"}, true, "", 32, -1, false},
+        {"one by number", {"--probe=12", "--jobs=4"}, true, "12", 4, -1, false},
+        {"one by name", {"--probe=Harbour Light"}, true, "Harbour Light", 32, -1, false},
+        {"the most jobs", {"--probe", "--jobs=256"}, true, "", 256, -1, false},
+        {"a prune alone", {"--prune-silent=30"}, false, "", 32, 30, false},
+        {"a dry prune", {"--prune-silent=30", "--dry-run"}, false, "", 32, 30, true},
+        {"a probe, then a prune", {"--probe", "--prune-silent=7"}, true, "", 32, 7, false},
+        {"a dry prune may be read-only",
+         {"--read-only", "--prune-silent=1", "--dry-run"},
+         false,
+         "",
+         32,
+         1,
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        const ParsedOptions p = parse(r.args);
+        ASSERT_TRUE(p.run) << p.err;
+        EXPECT_EQ(p.options.tool, Tool::kProbe);
+        EXPECT_EQ(p.options.probe.probe, r.probe);
+        EXPECT_EQ(p.options.probe.board, r.board);
+        EXPECT_EQ(p.options.probe.jobs, r.jobs);
+        EXPECT_EQ(p.options.probe.prune_days, r.prune_days);
+        EXPECT_EQ(p.options.probe.dry_run, r.dry_run);
+        EXPECT_FALSE(p.options.import_dry_run);
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } faults[] = {
+        {{"--probe", "--jobs=0"}, usage("invalid number of jobs '0' (use 1 to 256)")},
+        {{"--probe", "--jobs=257"}, usage("invalid number of jobs '257' (use 1 to 256)")},
+        {{"--probe", "--jobs=4x"}, usage("invalid number of jobs '4x' (use 1 to 256)")},
+        {{"--jobs=4"}, usage("option '--jobs' is for '--probe'")},
+        {{"--prune-silent=4", "--jobs=4"}, usage("option '--jobs' is for '--probe'")},
+        {{"--prune-silent=0"}, usage("invalid number of days '0' (use 1 to 36500)")},
+        {{"--prune-silent=36501"}, usage("invalid number of days '36501' (use 1 to 36500)")},
+        {{"--prune-silent="}, usage("invalid number of days '' (use 1 to 36500)")},
+        {{"--probe= "}, usage("option '--probe' needs a board's number or name after '='")},
+        {{"--probe", "--dry-run"},
+         usage("option '--dry-run' is for '--import' or '--prune-silent'")},
+        {{"--probe", "--check"}, usage("'--probe' and '--prune-silent' go with no other tool")},
+        {{"--export=csv", "--prune-silent=3"},
+         usage("'--probe' and '--prune-silent' go with no other tool")},
+        {{"--read-only", "--prune-silent=3"},
+         usage("'--prune-silent' changes the directory, which '--read-only' forbids")},
+    };
+    for (const auto& f : faults) {
+        const ParsedOptions p = parse(f.args);
+        EXPECT_FALSE(p.run) << f.args[0];
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.err, f.err);
+    }
+}
+
 const std::string kHelp = "Usage: dialboard [OPTION]... [DIRECTORY]";
 const std::string kVersion = "dialboard <version>";
 
@@ -416,15 +485,18 @@ TEST(Options, EnteringTheDirectory) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
-        std::filesystem::current_path(dir.path);
+        store_reset();
         Options o;
         o.directory = r.directory;
         EXPECT_EQ(options_enter_directory(o), r.error);
+        // The directory's files are found there; the program itself stays
+        // where it started, so the files it was named keep their places.
         const bool entered = r.error.empty() && !r.directory.empty();
-        const std::filesystem::path expected =
-            std::filesystem::path(dir.path) / (entered ? r.directory : "");
-        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(expected));
+        EXPECT_EQ(store_folder(), entered ? r.directory : ".");
+        EXPECT_EQ(store_path(kInitName), entered ? r.directory + "/init" : "init");
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path));
     }
+    store_reset();
 }
 
 // --read-only: the editor's keys on the list.
@@ -447,7 +519,7 @@ const std::set<std::string> kFolderFiles = {"init",     "intro",    "select.0",
 struct Folder : ScratchDir {
     explicit Folder(bool read_only) {
         fixture_program(0);
-        g_directory.read_only = read_only;
+        store_set_read_only(read_only);
         write("init", init_of(3));
         write("intro", "Welcome\r\n");
         write("select.0", "--options--\n5\n1\nFirst\n");

@@ -120,7 +120,7 @@ TEST(Readme, PicturesAreWhatTheProgramDraws) {
     const std::string readme = read_file(kReadme);
     for (const Capture& c : kCaptures) {
         SCOPED_TRACE(c.name);
-        const Image drawn = canvas_picture(draw(c).cells, font);
+        const Image drawn = picture_of_canvas(draw(c).cells, font);
         const std::string name = std::string(c.name) + ".png";
         EXPECT_NE(readme.find("](doc/screens/" + name + ")"), std::string::npos)
             << "README.md does not show doc/screens/" << name;

@@ -11,11 +11,12 @@
 #include <fstream>
 
 #include "browse/list_screen.h"
-#include "directory/dir_lock.h"
+#include "directory/change.h"
 #include "editor/record_editor.h"
 #include "fixtures.h"
 #include "shell/main_loop.h"
 #include "tools/import.h"
+#include "ui/directory_view.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ namespace {
 struct Node : ScratchDir {
     explicit Node(int boards) {
         fixture_program(0);
+        store_on_wait(directory_view_waiting_notice, nullptr);  // as a session does
         Directory d;
         for (int i = 0; i < boards; i++) {
             BbsRecord r;
@@ -147,7 +149,7 @@ bool someone_waits(ino_t ino) {
 
 TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     Node node(3);
-    const int fd = open(kLockFileName, O_RDWR);
+    const int fd = open(kLockName, O_RDWR);
     ASSERT_GE(fd, 0);
     struct stat st;
     ASSERT_EQ(fstat(fd, &st), 0);
@@ -156,7 +158,7 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     const pid_t holder = fork();
     if (holder == 0) {
         // Another node holds the lock until this one is seen waiting.
-        const int own = open(kLockFileName, O_RDWR);
+        const int own = open(kLockName, O_RDWR);
         flock(own, LOCK_EX);
         (void)!write(ready[1], "x", 1);
         while (!someone_waits(st.st_ino)) usleep(1000);
@@ -166,8 +168,7 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     BbsRecord added;
     record_set_name(added, "Delta");
-    EXPECT_EQ(change_directory(DirectoryChange{ChangeKind::kAdd, -1, {}, added}),
-              ChangeStatus::kDone);
+    EXPECT_EQ(editor_change(DirectoryChange{ChangeKind::kAdd, -1, {}, added}), ChangeStatus::kDone);
     kill(holder, SIGKILL);  // gone by now, unless this copy never waited
     waitpid(holder, nullptr, 0);
     EXPECT_NE(con_row_text(21).find("Waiting for another node"), std::string::npos);
@@ -175,6 +176,38 @@ TEST(Sharing, AChangeWaitsForAnotherNodeAndSaysSo) {
     close(fd);
     close(ready[0]);
     close(ready[1]);
+}
+
+// While the SysOp reads a notice, the directory is no one's: at the
+// notice's key wait another node could take even the exclusive lock.
+struct WaitLook {
+    bool at_notice = false;  ///< a key wait came with the notice on the screen
+    bool lock_held = false;  ///< a lock was held at it
+};
+WaitLook g_wait_look;
+
+void look_at_the_lock() {
+    if (con_row_text(25).find("has an advertisement already") == std::string::npos) return;
+    g_wait_look.at_notice = true;
+    const int fd = open(kLockName, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) g_wait_look.lock_held = true;
+    close(fd);
+}
+
+TEST(Sharing, NoLockIsHeldWhileTheSysopReadsANotice) {
+    Node node(3);
+    // Made on another node while the SysOp typed the address.
+    node.write(advertisement_file(1), "made elsewhere");
+    g_wait_look = WaitLook{};
+    g_console.on_wait = look_at_the_lock;
+    // No key for the notice: the wait for it is a real one.
+    push_keys(std::string_view("bbs.example.org:2323\rA board\r"));
+    EXPECT_TRUE(run_until_exit([] { editor_write_advertisement(1); }).input_ended);
+    g_console.on_wait = nullptr;
+    EXPECT_TRUE(g_wait_look.at_notice) << "the notice never waited for its key";
+    EXPECT_FALSE(g_wait_look.lock_held) << "a lock was held across the notice's key wait";
+    EXPECT_EQ(node.read(advertisement_file(1)), "made elsewhere");
 }
 
 // The SysOp's own files beside the directory survive a start of the
@@ -204,6 +237,36 @@ TEST(Sharing, TheSysopsFilesSurviveAnEditorStartAndAnImport) {
     ASSERT_TRUE(import_boards(source).errors.empty());
     for (const char* name : kOurs) EXPECT_EQ(dir.read(name), "<missing>") << name;
     for (const char* name : kTheirs) EXPECT_EQ(dir.read(name), "the SysOp's own") << name;
+}
+
+// Descriptors this process has open.
+int open_descriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        n++;
+    return n;
+}
+
+// A caller who hangs up while another node holds the directory is let go
+// at once, through the session's one way out, and the lock being waited
+// for leaves no descriptor behind: the ending unwinds through the wait.
+TEST(Sharing, AHangUpDuringALockWaitEndsTheSessionAndKeepsNothingOpen) {
+    Node node(3);
+    const int other = open(kLockName, O_RDWR);  // another node's hold on the lock
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    store_on_wait(directory_view_waiting_notice, con_watch_input);  // as a session does
+    push_keys("");                                                  // the caller is gone
+    const int before = open_descriptors();
+    ListCommand command;
+    command.file = advertisement_file(1);
+    command.record = 1;
+    const ConsoleExit e = run_until_exit([&] { open_advertisement(command); });
+    store_on_wait(directory_view_waiting_notice, nullptr);
+    EXPECT_TRUE(e.input_ended);
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_NE(con_row_text(21).find("Waiting for another node"), std::string::npos);
+    close(other);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "base/data_file.h"
+#include "base/unicode_text.h"
+#include "directory/store.h"
 #include "door/site_config.h"
 #include "pictures/html_export.h"
 #include "shell/install_dir.h"
@@ -19,6 +21,7 @@
 #include "tools/format_name.h"
 #include "tools/import.h"
 #include "tools/new_directory.h"
+#include "tools/probe.h"
 
 namespace {
 
@@ -79,9 +82,10 @@ ToolOutcome run_check(const Options& options) {
     std::vector<Finding> findings;
     // The site's file first: a session would refuse to start on its faults.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
-        findings.push_back(Finding{"dialboard.conf", site.line, true, site.why});
-    for (Finding& f : check_directory(say_waiting)) findings.push_back(std::move(f));
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts);
+        !site.ok)
+        findings.push_back(Finding{kSiteConfigName, site.line, true, site.why});
+    for (Finding& f : check_directory()) findings.push_back(std::move(f));
     return {check_failed(findings) ? 1 : 0, check_report(findings, options.verbose), ""};
 }
 
@@ -91,11 +95,11 @@ ToolOutcome run_html_export() {
     // The page is the BBS's: its name from the site's file, which must
     // read as a session would read it.
     SiteTexts texts;
-    if (const SiteConfigResult site = site_config_read("dialboard.conf", texts); !site.ok)
+    if (const SiteConfigResult site = site_config_read(store_path(kSiteConfigName), texts);
+        !site.ok)
         return {1, "", "dialboard: " + site.error + "\n"};
     ToolOutcome o;
-    if (const std::string error = html_export_page(o.out, texts.bbs_name, say_waiting);
-        !error.empty())
+    if (const std::string error = html_export_page(o.out, texts.bbs_name); !error.empty())
         return {1, "", "dialboard: " + error + "\n"};
     return o;
 }
@@ -103,7 +107,7 @@ ToolOutcome run_html_export() {
 ToolOutcome run_export(const Options& options) {
     if (options.export_format == ToolExport::kHtml) return run_html_export();
     std::vector<BoardRow> rows;
-    const std::string problem = export_rows(rows, say_waiting);
+    const std::string problem = export_rows(rows);
     ToolOutcome o;
     // A damaged init still gives what it holds, but the status says so.
     if (!problem.empty()) {
@@ -146,7 +150,7 @@ std::string import_summary(const Options& options, const ImportResult& r) {
         else
             out += "Made by an earlier import and no longer in " + options.import_file +
                    (options.import_prune ? ":\n" : " (--prune deletes them):\n");
-        for (const std::string& name : r.gone) out += "  " + escaped_text(name, true) + "\n";
+        for (const std::string& name : r.gone) out += "  " + text_escaped(name, true) + "\n";
     }
     return out;
 }
@@ -164,11 +168,11 @@ ToolOutcome run_import(const Options& options, ImportInput files) {
     ToolOutcome o;
     // The messages quote the file's own text: its control bytes are shown,
     // never sent to the terminal.
-    for (const std::string& n : r.notes) o.err += escaped_text(n, true) + "\n";
+    for (const std::string& n : r.notes) o.err += text_escaped(n, true) + "\n";
     const int boards = r.added + r.updated + r.unchanged;
     if (!r.errors.empty()) {
         o.status = 1;
-        for (const std::string& e : r.errors) o.err += escaped_text(e, true) + "\n";
+        for (const std::string& e : r.errors) o.err += text_escaped(e, true) + "\n";
         if (boards == 0 && options.import_keep_going && !r.stopped) {
             o.err += "dialboard: every row is in error; nothing imported.\n";
             return o;
@@ -186,7 +190,7 @@ ToolOutcome run_import(const Options& options, ImportInput files) {
     }
     for (const std::string& p : r.problems) {
         o.status = 1;
-        o.err += "dialboard: " + escaped_text(p, true) + "\n";
+        o.err += "dialboard: " + text_escaped(p, true) + "\n";
     }
     if (boards == 0 && r.errors.empty()) {
         o.out = "No boards in " + options.import_file + "; nothing imported.\n";
@@ -251,7 +255,7 @@ int tool_finish(const Options& options, const ToolOutcome& outcome) {
     if (!why.empty()) {
         const char* what = options.tool == Tool::kCheck    ? "the report"
                            : options.tool == Tool::kExport ? "the export"
-                                                           : "the summary";
+                                                           : "the summary";  // import, probe
         err += std::string("dialboard: cannot write ") + what + ": " + why + "\n";
         status = std::max(status, 1);
     }
@@ -260,11 +264,16 @@ int tool_finish(const Options& options, const ToolOutcome& outcome) {
 }
 
 ToolOutcome tool_run(const Options& options, ImportInput import_files) {
+    store_on_wait(say_waiting, nullptr);
     switch (options.tool) {
         case Tool::kCheck: return run_check(options);
         case Tool::kExport: return run_export(options);
         case Tool::kImport: return run_import(options, std::move(import_files));
         case Tool::kNew: return run_new(options);
+        case Tool::kProbe: {
+            const ProbeToolResult r = probe_tool_run(options.probe);
+            return {r.status, r.out, r.err};
+        }
         case Tool::kNone: break;
     }
     return {};

@@ -1,5 +1,6 @@
 // Runs the SysOp tool the command line asked for (--check, --export,
-// --import, --new) instead of the screens: text out, text for errors, a status.
+// --import, --new, --probe) instead of the screens: text out, text for
+// errors, a status.
 #pragma once
 
 #include <string>

@@ -15,9 +15,7 @@
 #include "base/data_file.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
-#include "directory/directory_snapshot.h"
-#include "directory/import_record.h"
+#include "directory/store.h"
 #include "door/site_config.h"
 #include "tools/board_row.h"
 
@@ -57,11 +55,12 @@ std::string quoted(const std::string& cp437) {
     return "'" + cp437_to_utf8(cp437) + "'";
 }
 
-// True when `name` exists; an error when it is something other than a
-// regular file, which the program would fail to read or hang on.
+// True when the directory's file `name` exists; an error when it is
+// something other than a regular file, which the program would fail to
+// read or hang on.
 bool present(Checker& c, const std::string& name) {
     struct stat st;
-    if (stat(name.c_str(), &st) != 0) return false;
+    if (stat(store_path(name).c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) {
         c.error(name, 0, "not a regular file");
         return false;
@@ -70,26 +69,27 @@ bool present(Checker& c, const std::string& name) {
 }
 
 bool check_init(Checker& c, const DirectoryLoad& load) {
-    if (!present(c, "init")) {
+    if (!present(c, kInitName)) {
         struct stat st;
-        if (stat("init", &st) != 0) c.error("init", 0, "missing: the program cannot start");
+        if (stat(store_path(kInitName).c_str(), &st) != 0)
+            c.error(kInitName, 0, "missing: the program cannot start");
         return false;
     }
     if (load.status == LoadStatus::kMissing) {
-        c.error("init", 0, load.problem);
+        c.error(kInitName, 0, load.problem);
         return false;
     }
-    if (load.status == LoadStatus::kDamaged) c.error("init", 0, load.problem);
+    if (load.status == LoadStatus::kDamaged) c.error(kInitName, 0, load.problem);
     return true;
 }
 
 // The copies of deleted advertisements a SysOp may want back, or to know
 // of: how many there are, and how many a delete keeps.
 void check_deleted_copies(Checker& c) {
-    const std::vector<std::string> copies = directory_deleted_copies("init");
+    const std::vector<std::string> copies = store_deleted_copies();
     if (copies.empty()) return;
     SiteTexts site;
-    site_config_read("dialboard.conf", site);
+    site_config_read(store_path(kSiteConfigName), site);
     const int keep = site.keep_deleted < 0 ? kKeepDeletedDefault : site.keep_deleted;
     c.note(copies.front(), 0,
            std::to_string(copies.size()) + (copies.size() == 1 ? " copy" : " copies") +
@@ -157,14 +157,14 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
         const bool pages_read = cats.pages[0].opened && cats.pages[1].opened;
         if (pages_read && (r.attributes.page0_mask & offered[0]) == 0 &&
             (r.attributes.page1_mask & offered[1]) == 0) {
-            c.note("init", 0,
+            c.note(kInitName, 0,
                    label + " matches no option; it is listed only when nothing is ticked",
                    kNoteNoMatch, "board " + std::to_string(i));
         }
-        std::string ad = advertisement_place(places, static_cast<int>(i));
+        std::string ad = places.file(static_cast<int>(i));
         struct stat st;
-        if (ad.empty() || stat(ad.c_str(), &st) != 0)
-            c.note(board_advertisement_name(i), 0, label + " has no advertisement",
+        if (ad.empty() || stat(store_path(ad).c_str(), &st) != 0)
+            c.note(advertisement_file(static_cast<int>(i)), 0, label + " has no advertisement",
                    kNoteNoAdvertisement, "board " + std::to_string(i));
         else
             present(c, ad);
@@ -180,36 +180,43 @@ void check_boards(Checker& c, const Directory& dir, const Categories& cats,
                     return (m & o.mask) != 0;
                 });
             if (!used)
-                c.note("select." + std::to_string(o.page), o.line,
-                       "no board has option " + quoted(o.label), kNoteUnusedOption);
+                c.note(kPageNames[o.page], o.line, "no board has option " + quoted(o.label),
+                       kNoteUnusedOption);
         }
     }
 }
 
 // Files named like advertisements that no board's number reaches.
 void check_strays(Checker& c, size_t count) {
-    DIR* d = opendir(".");
+    DIR* d = opendir(store_folder().c_str());
     if (!d) return;
     std::set<std::string> strays;
     while (const dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() < 8 || name.compare(0, 4, "file") != 0) continue;
-        if (!std::all_of(name.begin() + 4, name.end(),
-                         [](char ch) { return ch >= '0' && ch <= '9'; }))
-            continue;
-        const std::string digits = name.substr(4);
-        const bool ours = digits.size() <= 9 && std::stoul(digits) < count &&
-                          board_advertisement_name(std::stoul(digits)) == name;
-        if (!ours) strays.insert(name);
+        if (!advertisement_named(name)) continue;
+        const int board = advertisement_number(name);
+        if (board < 0 || static_cast<size_t>(board) >= count) strays.insert(name);
     }
     closedir(d);
     for (const std::string& name : strays) c.note(name, 0, "advertisement of no board", kNoteStray);
 }
 
+// A directory whose dialboard.conf names no board of its own sends its
+// callers' new advertisements, on the goodbye and the missing-file screen,
+// to the program's own example board.
+void check_bbs_named(Checker& c) {
+    SiteTexts site;
+    if (!site_config_read(store_path(kSiteConfigName), site).ok || !site.bbs_name.empty()) return;
+    c.note(kSiteConfigName, 0,
+           "[bbs] name and phone are not set: the goodbye and the missing-file screen ask "
+           "callers to send new advertisements to the program's example, Quillhaven BBS at " +
+               site.phone + "; set them to the board that collects yours");
+}
+
 // The sample's introduction, copied into a directory of real boards, tells
 // every caller that they are made up.
 void check_intro(Checker& c) {
-    const int fd = data_file_open("intro");
+    const int fd = data_file_open(store_path(kIntroName).c_str());
     if (fd < 0) return;
     std::vector<uint8_t> bytes;
     bool more = false;
@@ -220,7 +227,7 @@ void check_intro(Checker& c) {
     const size_t at = text.find(kSampleIntroMark);
     if (at == std::string_view::npos) return;
     const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
-    c.note("intro", line,
+    c.note(kIntroName, line,
            std::string("still the sample's introduction, which tells callers that every board "
                        "is ") +
                kSampleIntroMark + "; write one of your own");
@@ -278,26 +285,20 @@ std::string grouped_notes(const std::vector<Finding>& findings) {
     return out;
 }
 
-}  // namespace
-
-std::vector<Finding> check_directory(const std::function<void()>& waiting) {
-    Checker c;
-    // One version of the directory: beside an import or a delete, as it was
-    // before or is after, never between. The snapshot holds the lock until
-    // the check is over, so that the files looked at are the ones it pairs.
-    const DirectorySnapshot snap = directory_snapshot("init", waiting);
+// Every check of one version of the directory.
+void check_snapshot(Checker& c, const DirectorySnapshot& snap) {
     const Directory& dir = snap.directory;
     const bool have_init = check_init(c, snap.load);
     Categories cats;
     for (int page = 0; page < 2; page++) {
-        const std::string file = "select." + std::to_string(page);
+        const std::string file = kPageNames[page];
         struct stat st;
-        if (stat(file.c_str(), &st) != 0) {
+        if (stat(store_path(file).c_str(), &st) != 0) {
             c.error(file, 0, "missing: the selection menu cannot show this page");
             continue;
         }
         if (!present(c, file)) continue;
-        cats.pages[page] = page_file_read(file, page);
+        cats.pages[page] = page_file_read(store_path(file), page);
         if (!cats.pages[page].opened) {
             c.error(file, 0, "does not open: " + cats.pages[page].error);
             continue;
@@ -306,9 +307,9 @@ std::vector<Finding> check_directory(const std::function<void()>& waiting) {
         check_options(c, file, cats.pages[page]);
     }
     struct stat st;
-    if (stat("intro", &st) != 0)
-        c.error("intro", 0, "missing: the program shows its incomplete-copy screen at start");
-    else if (present(c, "intro"))
+    if (stat(store_path(kIntroName).c_str(), &st) != 0)
+        c.error(kIntroName, 0, "missing: the program shows its incomplete-copy screen at start");
+    else if (present(c, kIntroName))
         check_intro(c);
     // The advertisements past the last board are then an import's, half
     // written; the next start that takes the lock takes them back.
@@ -327,6 +328,17 @@ std::vector<Finding> check_directory(const std::function<void()>& waiting) {
         check_strays(c, dir.records.size());
         check_deleted_copies(c);
     }
+    check_bbs_named(c);
+}
+
+}  // namespace
+
+std::vector<Finding> check_directory() {
+    Checker c;
+    // One version of the directory: beside an import or a delete, as it was
+    // before or is after, never between. The lock is held until the check
+    // is over, so that the files looked at are the ones the snapshot pairs.
+    store_read([&](const DirectorySnapshot& snap) { check_snapshot(c, snap); });
     return c.findings;
 }
 

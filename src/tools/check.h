@@ -30,11 +30,11 @@ inline constexpr const char* kNoteStray = "stray advertisement";
 /// that every board is made up: a directory that still shows it is noted.
 inline constexpr const char* kSampleIntroMark = "fictional sample data";
 
-/// Checks the directory in the current folder: init, select.0, select.1,
-/// intro and the advertisements, as one version of it (directory_snapshot:
-/// beside a change, after waiting for it, `waiting` called then). Findings
-/// come in file order: errors and notes mixed, as they are met.
-std::vector<Finding> check_directory(const std::function<void()>& waiting = nullptr);
+/// Checks the directory in the store's folder: init, select.0, select.1,
+/// intro and the advertisements, as one version of it (store_read: beside
+/// a change, after waiting for it). Findings come in file order: errors and
+/// notes mixed, as they are met.
+std::vector<Finding> check_directory();
 
 /// The report printed by --check: "file:line: error: message" for every
 /// error, then the notes, then one summary line. A note is

@@ -7,10 +7,11 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/strings.h"
+#include "base/unicode_text.h"
 #include "directory/advertisement.h"
 #include "directory/categories.h"
 #include "directory/directory.h"
-#include "directory/directory_snapshot.h"
+#include "directory/store.h"
 #include "tools/csv.h"
 #include "tools/json_io.h"
 
@@ -37,8 +38,23 @@ const std::vector<std::string>& contact_columns() {
     return columns;
 }
 
+// The probe's columns go out when the directory has a status file: a
+// directory never probed exports as it always did.
+bool probed(const std::vector<BoardRow>& rows) {
+    return !rows.empty() && rows.front().status.has_value();
+}
+
+std::vector<std::string> probe_cells(const BoardStatusColumns& c) {
+    return {c.status, c.last_answered, std::to_string(c.tries), std::to_string(c.answers),
+            c.software};
+}
+
 std::string csv_text(const std::vector<BoardRow>& rows) {
-    std::string out = csv_line(export_csv_columns());
+    std::vector<std::string> header = export_csv_columns();
+    const bool with_probe = probed(rows);
+    if (with_probe)
+        header.insert(header.end(), board_probe_columns().begin(), board_probe_columns().end());
+    std::string out = csv_line(header);
     for (const BoardRow& r : rows) {
         std::vector<std::string> line = {r.index ? std::to_string(*r.index) : "",
                                          r.name,
@@ -48,6 +64,11 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
                                          std::to_string(r.group_mask.value_or(0)),
                                          r.advertisement};
         for (const std::string& field : contact_columns()) line.push_back(extra_of(r, field));
+        if (with_probe) {
+            const std::vector<std::string> cells =
+                probe_cells(r.status.value_or(BoardStatusColumns{}));
+            line.insert(line.end(), cells.begin(), cells.end());
+        }
         out += csv_line(line);
     }
     return out;
@@ -75,7 +96,7 @@ std::string one_line(const std::string& value) {
     for (size_t i = 0; i < value.size();) {
         const auto c = static_cast<unsigned char>(value[i]);
         if (c < 0x80) {
-            out += byte_is_control(c) ? ' ' : static_cast<char>(c);
+            out += text_is_control(c) ? ' ' : static_cast<char>(c);
             i++;
             continue;
         }
@@ -130,33 +151,49 @@ const std::vector<std::string>& export_csv_columns() {
     return columns;
 }
 
-std::string export_rows(std::vector<BoardRow>& rows, const std::function<void()>& waiting) {
+std::string export_rows(std::vector<BoardRow>& rows) {
     rows.clear();
     // One version of the directory: the boards and their advertisements
-    // are paired, and read, under the lock the snapshot holds.
-    const DirectorySnapshot snap = directory_snapshot("init", waiting);
-    if (snap.load.status == LoadStatus::kMissing) return snap.load.problem;
-    if (!snap.places.problem.empty()) return snap.places.problem;
-    const Directory& dir = snap.directory;
-    const Categories cats = categories_load();
-    for (size_t i = 0; i < dir.records.size(); i++) {
-        const BbsRecord& r = dir.records[i];
-        BoardRow row;
-        row.index = static_cast<long long>(i);
-        row.name = cp437_to_utf8(record_name(r));
-        row.categories = categories_of(cats, r.attributes.page0_mask, r.attributes.page1_mask);
-        row.page0_mask = r.attributes.page0_mask;
-        row.page1_mask = r.attributes.page1_mask;
-        row.group_mask = r.attributes.group_mask;
-        const std::string ad = snap.advertisement(static_cast<int>(i));
-        struct stat st;
-        if (!ad.empty() && stat(ad.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            row.advertisement = ad;
-            row.extra = advertisement_info_of(ad).contact;
+    // are paired, and read, under the lock the store holds meanwhile.
+    std::string problem;
+    store_read([&](const DirectorySnapshot& snap) {
+        if (snap.load.status == LoadStatus::kMissing) {
+            problem = snap.load.problem;
+            return;
         }
-        rows.push_back(std::move(row));
-    }
-    return snap.load.status == LoadStatus::kDamaged ? snap.load.problem : "";
+        if (!snap.places.problem.empty()) {
+            problem = snap.places.problem;
+            return;
+        }
+        // What the probe found, by each board's address; a damaged status
+        // file gives its whole lines, a FIFO in its place none.
+        BoardStatus status;
+        std::string status_problem;
+        const BoardStatusRead read = store_read_status(status, status_problem);
+        const bool with_probe = read == BoardStatusRead::kOk || read == BoardStatusRead::kDamaged;
+        const Directory& dir = snap.directory;
+        const Categories cats = categories_load();
+        for (size_t i = 0; i < dir.records.size(); i++) {
+            const BbsRecord& r = dir.records[i];
+            BoardRow row;
+            row.index = static_cast<long long>(i);
+            row.name = cp437_to_utf8(record_name(r));
+            row.categories = categories_of(cats, r.attributes.page0_mask, r.attributes.page1_mask);
+            row.page0_mask = r.attributes.page0_mask;
+            row.page1_mask = r.attributes.page1_mask;
+            row.group_mask = r.attributes.group_mask;
+            const std::string ad = snap.advertisement(static_cast<int>(i));
+            struct stat st;
+            if (!ad.empty() && stat(store_path(ad).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                row.advertisement = ad;
+                row.extra = advertisement_info_of(store_path(ad)).contact;
+            }
+            if (with_probe) row.status = board_status_columns(board_status_find(status, row.extra));
+            rows.push_back(std::move(row));
+        }
+        if (snap.load.status == LoadStatus::kDamaged) problem = snap.load.problem;
+    });
+    return problem;
 }
 
 std::string export_text(const std::vector<BoardRow>& rows, ExportFormat format) {

@@ -9,15 +9,15 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/strings.h"
-#include "directory/dir_lock.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
-#include "directory/import_record.h"
+#include "directory/store.h"
+#include "directory/store_import.h"
 #include "door/site_config.h"
 #include "tools/archive_file.h"
 #include "tools/format_name.h"
+#include "tools/import_csv.h"
 #include "tools/import_plan.h"
-#include "tools/import_read.h"
+#include "tools/import_syncterm.h"
 #include "tools/json_io.h"
 #include "tools/nodediff.h"
 #include "tools/nodelist.h"
@@ -167,7 +167,7 @@ std::string take_list(ImportSource& source, std::string& name, ImportFormat& for
 const ImportFiles kRealFiles = {
     [](const std::string& name) {
         struct stat st;
-        return lstat(name.c_str(), &st) == 0;  // a dangling link takes the name too
+        return lstat(store_path(name).c_str(), &st) == 0;  // a dangling link takes the name too
     },
     [](const std::string& path) {
         struct stat st;
@@ -180,42 +180,13 @@ const ImportFiles kRealFiles = {
         return AdLook{AdLook::kUsable, ""};
     },
     [](size_t record) {
-        const std::string file = advertisement_file(static_cast<int>(record));
+        const std::string file = store_path(advertisement_file(static_cast<int>(record)));
         struct stat st;
         if (lstat(file.c_str(), &st) != 0) return Existing{};
         AdvertisementInfo info = advertisement_info_of(file);
         return Existing{info.ours ? Existing::kOurs : Existing::kHandMade, std::move(info.contact)};
     },
 };
-
-// Deletes the boards `gone` (numbers in `dir`, none of them added or
-// moved by the import) through the editor's delete, under the import's
-// lock: each advertisement goes aside and the later ones move down a
-// number. From the last, so that the numbers of the others still hold.
-void prune_gone(const std::vector<size_t>& gone, Directory& dir, int keep_deleted,
-                ImportResult& result) {
-    DirectoryStamp stamp = directory_stamp("init");
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-        const std::string name = cp437_to_utf8(record_name(dir.records[*it]));
-        DirectoryChange change;
-        change.kind = ChangeKind::kDelete;
-        change.index = static_cast<int>(*it);
-        change.chosen = dir.records[*it];
-        change.keep_deleted = keep_deleted;
-        const ChangeResult r = directory_change_held("init", dir, stamp, change);
-        if (r.status == ChangeStatus::kDone) {
-            result.changed = true;
-            result.pruned = true;
-            result.first_record--;  // the boards added move down with the others
-            if (!r.rename_problem.empty()) result.problems.push_back(r.rename_problem);
-        } else if (r.status == ChangeStatus::kFailed) {
-            result.problems.push_back("cannot delete '" + name + "': " + r.reason);
-        } else {
-            result.problems.push_back("'" + name +
-                                      "' is kept: a directory holds one board at least");
-        }
-    }
-}
 
 }  // namespace
 
@@ -278,7 +249,7 @@ ImportResult import_boards(ImportSource source) {
     std::vector<BoardRow> rows;
     switch (import_detect(format, name, source.text)) {
         case ImportFormat::kJson: rows = json_read_boards(source.text, faults); break;
-        case ImportFormat::kSyncterm: rows = import_read_syncterm(source.text, faults); break;
+        case ImportFormat::kSyncterm: rows = import_syncterm_read(source.text, faults); break;
         case ImportFormat::kNodelist: {
             const NodelistCrc crc = nodelist_check_crc(source.text);
             if (crc.status == NodelistCrc::kWrong && !source.keep_going)
@@ -289,119 +260,106 @@ ImportResult import_boards(ImportSource source) {
             break;
         }
         case ImportFormat::kAuto:
-        case ImportFormat::kCsv: rows = import_read_csv(source.text, faults); break;
+        case ImportFormat::kCsv: rows = import_csv_read(source.text, faults); break;
     }
     // The rows hold what is wanted of the text; a large file is not kept twice.
     std::string().swap(source.text);
     for (const RowError& f : faults) row_error(f);
     for (const RowError& n : read_notes) note(n.line, n.message);
 
-    // Other nodes may be using the directory: hold it from reading init to
-    // the last file written, as the editor's changes do, after finishing a
-    // delete or taking back an import that a killed copy left half done. A
-    // dry run only reads, under the shared lock when there is a lock file.
-    const auto waiting = [] {
-        std::fputs("dialboard: waiting for another node to finish with the directory\n", stderr);
-    };
-    DirLock lock = dir_lock("init", source.dry_run ? LockMode::kShared : LockMode::kExclusive,
-                            waiting, !source.dry_run);
-    // An import that changes nothing leaves the folder as it found it: a
-    // lock file it made goes again, under the lock still.
-    struct Unmake {
-        DirLock& lock;
-        const ImportResult& result;
-        ~Unmake() {
-            if (!result.changed) dir_lock_unmake(lock, "init");
+    // The plan is made on the directory as it is under the store's lock,
+    // held from reading init to the last file written.
+    const size_t rows_read = rows.size();
+    SiteTexts site;
+    bool prune = false;
+    auto plan_boards = [&](const Directory& dir) {
+        ImportDecision decision;
+        ImportRules rules;
+        rules.shorten = source.shorten;
+        // dialboard.conf's own faults are --check's to report; its words
+        // are used when it reads.
+        if (site_config_read(store_path(kSiteConfigName), site).ok)
+            rules.category_words = site.category_words;
+        ImportPlan plan = import_plan(std::move(rows), dir.records, categories_load(),
+                                      source.folder, kRealFiles, rules);
+        // With keep_going a row's fault leaves that row out; a directory
+        // that would overflow still stops all.
+        const bool fits = dir.records.size() + plan.boards.size() <= kMaxRecords;
+        const bool rows_only = source.keep_going && fits;
+        for (const RowError& e : plan.errors) row_error(e);
+        for (const RowError& n : plan.notes) note(n.line, n.message);
+        // Leaving rows out would not make room.
+        if (!fits) result.row_faults = false;
+        if (!result.errors.empty() && !rows_only) {
+            result.stopped = true;
+            return decision;
         }
-    } const unmake{lock, result};
-    if (source.dry_run) {
-        if (import_record_present("init") || access(kDeleteRecordName, F_OK) == 0) {
-            result.errors.push_back(
+        for (size_t i : plan.gone)
+            result.gone.push_back(cp437_to_utf8(record_name(dir.records[i])));
+        result.added = static_cast<int>(plan.boards.size());
+        result.first_record = static_cast<int>(plan.first);
+        result.updated = static_cast<int>(plan.updates.size());
+        result.unchanged = plan.unchanged;
+        for (const PlannedBoard& p : plan.boards)
+            (p.copy_from.empty() ? result.made : result.copied)++;
+        for (const PlannedUpdate& u : plan.updates) result.rewritten += u.write_ad ? 1 : 0;
+        // A board whose row is in error, or a file cut short, would look gone.
+        if (source.prune && !plan.gone.empty()) {
+            if (!result.errors.empty())
+                result.problems.push_back("--prune deletes nothing when rows are left out");
+            else if (rows_read == 0)
+                result.problems.push_back("--prune deletes nothing for a file of no boards");
+        }
+        prune = source.prune && result.problems.empty() && !plan.gone.empty();
+        decision.write = true;
+        decision.first = plan.first;
+        decision.boards = std::move(plan.boards);
+        decision.updates = std::move(plan.updates);
+        if (prune) decision.prune = std::move(plan.gone);
+        decision.keep_deleted = site.keep_deleted;
+        return decision;
+    };
+    const ImportOutcome done = store_import(source.dry_run, plan_boards);
+    switch (done.status) {
+        case ImportOutcome::kDone: break;
+        case ImportOutcome::kNoLock:
+            return stop("cannot lock the directory: " + done.problem + "; nothing imported");
+        case ImportOutcome::kUnrecovered: return stop(done.problem + "; nothing imported");
+        case ImportOutcome::kHalfDone:
+            return stop(
                 "a change a killed copy left half done is finished by the next import or "
                 "start; a dry run changes nothing, so it cannot say what an import would do");
-            result.stopped = true;
-            return result;
-        }
-    } else if (!lock.held()) {
-        result.errors.push_back("cannot lock the directory: " + lock.problem +
-                                "; nothing imported");
-        result.stopped = true;
-        return result;
-    } else if (const std::string problem = directory_recover("init"); !problem.empty()) {
-        result.errors.push_back(problem + "; nothing imported");
-        result.stopped = true;
-        return result;
-    }
-    Directory dir;
-    const DirectoryLoad load = directory_read("init", dir);
-    if (load.status == LoadStatus::kDamaged) {
-        result.errors.push_back(load.problem + " Nothing imported; see dialboard --check.");
-        result.stopped = true;
-        return result;
-    }
-    if (load.status == LoadStatus::kMissing && access("init", F_OK) == 0) {
-        result.errors.push_back(load.problem);
-        result.stopped = true;
-        return result;
-    }
-
-    ImportRules rules;
-    rules.shorten = source.shorten;
-    SiteTexts site;
-    // dialboard.conf's own faults are --check's to report; its words are
-    // used when it reads.
-    if (site_config_read("dialboard.conf", site).ok) rules.category_words = site.category_words;
-    const size_t rows_read = rows.size();
-    const ImportPlan plan = import_plan(std::move(rows), dir.records, categories_load(),
-                                        source.folder, kRealFiles, rules);
-    // With keep_going a row's fault leaves that row out; a directory that
-    // would overflow still stops all.
-    const bool fits = dir.records.size() + plan.boards.size() <= kMaxRecords;
-    const bool rows_only = source.keep_going && fits;
-    for (const RowError& e : plan.errors) row_error(e);
-    for (const RowError& n : plan.notes) note(n.line, n.message);
-    // Leaving rows out would not make room.
-    if (!fits) result.row_faults = false;
-    if (!result.errors.empty() && !rows_only) {
-        result.stopped = true;
-        return result;
-    }
-
-    for (size_t i : plan.gone) result.gone.push_back(cp437_to_utf8(record_name(dir.records[i])));
-    result.added = static_cast<int>(plan.boards.size());
-    result.first_record = static_cast<int>(plan.first);
-    result.updated = static_cast<int>(plan.updates.size());
-    result.unchanged = plan.unchanged;
-    for (const PlannedBoard& p : plan.boards) (p.copy_from.empty() ? result.made : result.copied)++;
-    for (const PlannedUpdate& u : plan.updates) result.rewritten += u.write_ad ? 1 : 0;
-    // A board whose row is in error, or a file cut short, would look gone.
-    if (source.prune && !plan.gone.empty()) {
-        if (!result.errors.empty())
-            result.problems.push_back("--prune deletes nothing when rows are left out");
-        else if (rows_read == 0)
-            result.problems.push_back("--prune deletes nothing for a file of no boards");
-    }
-    const bool prune = source.prune && result.problems.empty() && !plan.gone.empty();
-    if (source.dry_run) {
-        result.pruned = prune;
-        if (prune) result.first_record -= static_cast<int>(plan.gone.size());
-        return result;
-    }
-
-    if (!plan.boards.empty() || !plan.updates.empty()) {
-        const ImportCommit done = import_commit(plan, dir, "init");
-        if (!done.error.empty()) {
-            result.errors.push_back(done.error + "; nothing imported");
+        case ImportOutcome::kDamaged:
+            return stop(done.problem + " Nothing imported; see dialboard --check.");
+        case ImportOutcome::kUnreadable: return stop(done.problem);
+        case ImportOutcome::kNotWritten:
             result.added = result.updated = result.unchanged = 0;
             result.made = result.copied = result.rewritten = 0;
             result.gone.clear();
-            result.stopped = true;
-            return result;
-        }
-        result.changed = true;
-        result.rewritten = done.rewritten;
-        for (const std::string& p : done.problems) result.problems.push_back(p);
+            return stop(done.problem + "; nothing imported");
     }
-    if (prune) prune_gone(plan.gone, dir, site.keep_deleted, result);
+    if (source.dry_run) {
+        result.pruned = prune;
+        if (prune) result.first_record -= static_cast<int>(result.gone.size());
+        return result;
+    }
+    if (result.stopped) return result;
+    result.changed = done.changed;
+    if (done.changed && (result.added > 0 || result.updated > 0)) result.rewritten = done.rewritten;
+    for (const std::string& p : done.problems) result.problems.push_back(p);
+    for (const PrunedBoard& p : done.pruned) {
+        const std::string name = cp437_to_utf8(record_name(p.record));
+        if (p.result.status == ChangeStatus::kDone) {
+            result.pruned = true;
+            result.first_record--;  // the boards added move down with the others
+            if (!p.result.rename_problem.empty())
+                result.problems.push_back(p.result.rename_problem);
+        } else if (p.result.status == ChangeStatus::kFailed) {
+            result.problems.push_back("cannot delete '" + name + "': " + p.result.reason);
+        } else {
+            result.problems.push_back("'" + name +
+                                      "' is kept: a directory holds one board at least");
+        }
+    }
     return result;
 }

@@ -1,9 +1,10 @@
+#include "tools/import_csv.h"
+
 #include <algorithm>
 #include <sstream>
 
 #include "base/strings.h"
 #include "tools/csv.h"
-#include "tools/import_read.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ bool parse_mask_cell(const std::string& cell, std::optional<uint32_t>& mask) {
 
 }  // namespace
 
-std::vector<std::string> import_split_labels(const std::string& cell) {
-    std::vector<std::string> labels;
-    std::stringstream in(cell);
-    for (std::string label; std::getline(in, label, ';');)
-        if (!trimmed(label).empty()) labels.push_back(trimmed(label));
-    return labels;
-}
-
-std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowError>& errors) {
+std::vector<BoardRow> import_csv_read(const std::string& text, std::vector<RowError>& errors) {
     std::vector<BoardRow> rows;
     std::vector<CsvRecord> records;
     int bad_line = 0;
@@ -86,9 +79,9 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
                 row.name = std::move(cell);
             } else if (column == "categories") {
                 row.has_categories = true;
-                row.categories = import_split_labels(cell);
+                row.categories = board_split_labels(cell);
             } else if (column == "tags") {
-                row.tags = import_split_labels(cell);
+                row.tags = board_split_labels(cell);
             } else if (column == "page0_mask" || column == "page1_mask" || column == "group_mask") {
                 std::optional<uint32_t>& mask = column == "page0_mask"   ? row.page0_mask
                                                 : column == "page1_mask" ? row.page1_mask
@@ -102,7 +95,7 @@ std::vector<BoardRow> import_read_csv(const std::string& text, std::vector<RowEr
                 }
             } else if (column == "advertisement") {
                 row.advertisement = trimmed(cell);
-            } else if (column != "index") {
+            } else if (column != "index" && !board_probe_column(column)) {
                 // Moved, not copied: a row is the largest thing an import
                 // holds, and it should hold it once.
                 row.extra[column] = std::move(cell);

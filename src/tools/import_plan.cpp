@@ -10,7 +10,6 @@
 #include "base/cp437.h"
 #include "base/strings.h"
 #include "base/unicode_text.h"
-#include "tools/import_read.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ std::string extra_field(const std::string& given) {
 std::set<std::string> folded(const std::vector<std::string>& labels) {
     std::set<std::string> out;
     for (const std::string& l : labels)
-        for (const std::string& part : import_split_labels(l)) out.insert(lower(part));
+        for (const std::string& part : board_split_labels(l)) out.insert(lower(part));
     return out;
 }
 
@@ -177,13 +176,6 @@ std::string row_key(const BoardRow& row, const ImportRules& rules) {
     return import_name_key(name);
 }
 
-bool same_bytes(const BbsRecord& a, const BbsRecord& b) {
-    uint8_t x[kRecordSize], y[kRecordSize];
-    record_encode(a, x);
-    record_encode(b, y);
-    return std::memcmp(x, y, kRecordSize) == 0;
-}
-
 bool any_value(const std::map<std::string, std::string>& fields) {
     for (const auto& [field, value] : fields)
         if (!trimmed(value).empty()) return true;
@@ -222,7 +214,7 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
         u.record.attributes.page1_mask = given.page1_mask;
     }
     if (row.group_mask) u.record.attributes.group_mask = *row.group_mask;
-    u.record_changed = !same_bytes(u.record, was);
+    u.record_changed = !(u.record == was);
 
     if (now.kind == Existing::kOurs) {
         std::map<std::string, std::string> merged = now.contact;
@@ -235,7 +227,7 @@ UpdateAndNote plan_update(const BoardRow& row, PlannedBoard& p, size_t index, co
         u.write_ad = true;
         u.fields = std::move(p.fields);
     } else if (now.kind == Existing::kHandMade && !advertisement_contact(p.fields).empty()) {
-        out.note = board_advertisement_name(index) +
+        out.note = advertisement_file(static_cast<int>(index)) +
                    " was not made by Dialboard and is kept as it is, though the file gives "
                    "other contact data for the board";
     }
@@ -381,7 +373,7 @@ ImportPlan import_plan(std::vector<BoardRow> rows, const std::vector<BbsRecord>&
             continue;
         }
 
-        const std::string target = board_advertisement_name(first + plan.boards.size());
+        const std::string target = advertisement_file(static_cast<int>(first + plan.boards.size()));
         if (files.taken(target)) {
             plan.errors.push_back({row.line,
                                    target + " is there already and would become this "

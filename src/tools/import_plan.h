@@ -1,6 +1,6 @@
 // An import in two steps: the plan, worked out from the rows read and the
-// directory as it is without touching a file, and its commit, which writes
-// the advertisements and init.
+// directory as it is without touching a file, and its commit, which the
+// store makes (directory/store_import.h): the advertisements and init.
 //
 // A row whose name is a board's of the directory (ignoring case and
 // surrounding blanks) is that board again: it is updated, never added. A
@@ -18,6 +18,7 @@
 
 #include "directory/categories.h"
 #include "directory/directory.h"
+#include "directory/store_import.h"
 #include "tools/board_row.h"
 
 /// A board's advertisement in the directory: none, one Dialboard made
@@ -42,26 +43,6 @@ struct ImportFiles {
     std::function<AdLook(const std::string& path)> look;
     /// What board `record`'s advertisement is now.
     std::function<Existing(size_t record)> existing;
-};
-
-struct PlannedBoard {
-    int line = 0;  ///< where the row is in the file read
-    BbsRecord record;
-    std::string copy_from;                      ///< the advertisement to copy; "" to make one
-    std::map<std::string, std::string> fields;  ///< what a made advertisement shows
-};
-
-/// A board of the directory that a row names again, and what changes.
-struct PlannedUpdate {
-    int line = 0;
-    size_t index = 0;  ///< its number in the directory
-    BbsRecord record;  ///< as it is to be: its categories replaced when the row gives some
-    bool record_changed = false;
-    /// Make its advertisement again from `fields`: replacing the one there
-    /// when `replace`, else where it had none.
-    bool write_ad = false;
-    bool replace = false;
-    std::map<std::string, std::string> fields;
 };
 
 struct ImportPlan {
@@ -107,21 +88,3 @@ std::string import_name_key(const std::string& name);
 /// leaves a word whole, trailing blanks and punctuation trimmed; at `max`
 /// itself when there is no such blank.
 std::string import_shorten(const std::string& name, size_t max);
-
-/// What a commit did.
-struct ImportCommit {
-    std::string error;  ///< "" when done; else why, and nothing is left of it
-    int made = 0;
-    int copied = 0;
-    int rewritten = 0;  ///< advertisements of boards updated
-    /// Done, but these advertisements of boards updated are as they were.
-    std::vector<std::string> problems;
-};
-
-/// Writes `plan`'s advertisements and then `dir` (init, at `init_path`)
-/// with its boards updated and appended, under the directory's exclusive
-/// lock (the caller's), recorded so that a crash part-way is taken back at
-/// the next start, with termination signals held meanwhile. The updated
-/// boards' advertisements are written aside first and put in place only
-/// once all are whole, each by one rename.
-ImportCommit import_commit(const ImportPlan& plan, Directory& dir, const std::string& init_path);

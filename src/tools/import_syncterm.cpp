@@ -1,3 +1,5 @@
+#include "tools/import_syncterm.h"
+
 // SyncTERM's dialing directory, read with inih. The parser is fed line by
 // line so that rows and faults keep the file's line numbers, and after each
 // section line it is handed a marker key of our own: inih reports only
@@ -12,7 +14,6 @@
 #include "base/cp437.h"
 #include "base/strings.h"
 #include "base/unicode_text.h"
-#include "tools/import_read.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ std::string without_long_lines(const std::string& text, std::vector<int>& long_l
 
 }  // namespace
 
-std::vector<BoardRow> import_read_syncterm(const std::string& text_read,
+std::vector<BoardRow> import_syncterm_read(const std::string& text_read,
                                            std::vector<RowError>& errors) {
     std::vector<int> long_lines;
     const std::string cut = without_long_lines(text_read, long_lines);

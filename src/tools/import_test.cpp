@@ -13,13 +13,15 @@
 #include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/sauce.h"
+#include "base/unicode_text.h"
 #include "directory/directory.h"
 #include "fixtures.h"
 #include "init_image.h"
 #include "test_console.h"
 #include "tools/csv.h"
 #include "tools/export.h"
-#include "tools/import_read.h"
+#include "tools/import_csv.h"
+#include "tools/import_syncterm.h"
 #include "tools/json_io.h"
 #include "tools/nodelist.h"
 #include "ui/text_file.h"
@@ -181,6 +183,120 @@ TEST(ExportImport, ExportColumns) {
               std::string::npos)
         << json;
     EXPECT_EQ(json.find("\"advertisement\": \"file0000\""), std::string::npos);
+}
+
+// What the probe found goes out as five columns after the board's own,
+// once the folder has a status file: the last result, when the board last
+// answered, the tries and answers, the software its banner named.
+TEST(ExportImport, ProbeColumns) {
+    using M = BoardMark;
+    ScratchDir d;
+    fresh_program();
+    fixture_probed({M::kAnswered, M::kNotAnswering, M::kNeverTried, M::kAnswered});
+    unlink("file0003");  // a board with no advertisement has no address to try
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_EQ(export_text(rows, ExportFormat::kCsv),
+              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement,"
+              "address,port,type,phone,comment,sysop,location,fidonet,software,hours,website,"
+              "status,last_answered,tries,answers,banner_software\r\n"
+              "0,Board 000,,0,0,0,file0000,board-0.example.org,,,,,,,,,,,"
+              "answered,2026-03-01T20:14:05Z,2,2,Mystic BBS\r\n"
+              "1,Board 001,,0,0,0,file0001,board-1.example.org,,,,,,,,,,,refused,,3,0,\r\n"
+              "2,Board 002,,0,0,0,file0002,board-2.example.org,,,,,,,,,,,,,0,0,\r\n"
+              "3,Board 003,,0,0,0,,,,,,,,,,,,,,,0,0,\r\n");
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_EQ(json.substr(0, json.find("  {", 4)),
+              "[\n"
+              "  {\n"
+              "    \"index\": 0,\n"
+              "    \"name\": \"Board 000\",\n"
+              "    \"categories\": [],\n"
+              "    \"page0_mask\": 0,\n"
+              "    \"page1_mask\": 0,\n"
+              "    \"group_mask\": 0,\n"
+              "    \"advertisement\": \"file0000\",\n"
+              "    \"address\": \"board-0.example.org\",\n"
+              "    \"status\": \"answered\",\n"
+              "    \"last_answered\": \"2026-03-01T20:14:05Z\",\n"
+              "    \"tries\": 2,\n"
+              "    \"answers\": 2,\n"
+              "    \"banner_software\": \"Mystic BBS\"\n"
+              "  },\n");
+    EXPECT_NE(json.find("    \"group_mask\": 0,\n"
+                        "    \"status\": \"\",\n"
+                        "    \"last_answered\": \"\",\n"
+                        "    \"tries\": 0,\n"
+                        "    \"answers\": 0,\n"
+                        "    \"banner_software\": \"\"\n"
+                        "  }\n]\n"),
+              std::string::npos)
+        << json;
+
+    // A banner's software is a board's text: no formula in a spreadsheet.
+    BoardStatus status;
+    status.entries[fixture_board_key(0)] = fixture_status_entry(fixture_board_key(0), M::kAnswered);
+    status.entries[fixture_board_key(0)].software = "=HYPERLINK(\"x\")";
+    d.write(kBoardStatusName, board_status_format(status));
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_NE(export_text(rows, ExportFormat::kCsv).find(",2,2,\"'=HYPERLINK(\"\"x\"\")\"\r\n"),
+              std::string::npos);
+
+    // Without a status file, the columns are as they always were.
+    unlink(kBoardStatusName);
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string plain = export_text(rows, ExportFormat::kCsv);
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")),
+              "index,name,categories,page0_mask,page1_mask,"
+              "group_mask,advertisement,address,port,type,"
+              "phone,comment,sysop,location,fidonet,software,"
+              "hours,website");
+    EXPECT_EQ(export_text(rows, ExportFormat::kJson).find("status"), std::string::npos);
+}
+
+// An export of a probed directory imports into an empty folder as the
+// same init and advertisements: the probe's columns are no board's data
+// (not even banner_software beside the advertisement's own software), and
+// the new folder has no status file.
+TEST(ExportImport, RoundTripPassesOverTheProbesColumns) {
+    using M = BoardMark;
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kCsv}) {
+        SCOPED_TRACE(format == ExportFormat::kJson ? "json" : "csv");
+        ScratchDir d;
+        fs::create_directory("from");
+        fs::create_directory("to");
+        fs::current_path("from");
+        fresh_program();
+        fixture_probed({M::kAnswered, M::kFailing, M::kNotAnswering, M::kNeverTried});
+        std::vector<BoardRow> rows;
+        ASSERT_EQ(export_rows(rows), "");
+        const std::string text = export_text(rows, format);
+        ASSERT_NE(text.find("Mystic BBS"), std::string::npos);
+
+        fs::current_path(d.path + "/to");
+        const ImportResult r =
+            import_boards({format == ExportFormat::kJson ? "boards.json" : "boards.csv", text,
+                           d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+        EXPECT_EQ(r.added, 4);
+        EXPECT_EQ(slurp("init"), slurp(d.path + "/from/init"));
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(slurp(advertisement_file(i)),
+                      slurp(d.path + "/from/" + advertisement_file(i)))
+                << i;
+        EXPECT_FALSE(fs::exists(kBoardStatusName));
+        std::vector<BoardRow> back;
+        ASSERT_EQ(export_rows(back), "");
+        for (BoardRow& row : rows) row.status.reset();
+        EXPECT_EQ(export_text(back, format), export_text(rows, format));
+
+        // Imported again beside the boards it made, it changes nothing.
+        const ImportResult again =
+            import_boards({format == ExportFormat::kJson ? "boards.json" : "boards.csv", text,
+                           d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(again.errors.empty()) << joined(again.errors);
+        EXPECT_EQ(again.added + again.updated, 0);
+    }
 }
 
 TEST(ExportImport, CategoriesByLabel) {
@@ -458,7 +574,7 @@ TEST(ExportImport, SynctermReaderTakesEveryBoardWithItsLine) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         std::vector<RowError> errors;
-        const std::vector<BoardRow> boards = import_read_syncterm(r.text, errors);
+        const std::vector<BoardRow> boards = import_syncterm_read(r.text, errors);
         EXPECT_TRUE(errors.empty()) << errors[0].line << ": " << errors[0].message;
         ASSERT_EQ(boards.size(), r.boards.size());
         for (size_t i = 0; i < boards.size(); i++) {
@@ -469,7 +585,7 @@ TEST(ExportImport, SynctermReaderTakesEveryBoardWithItsLine) {
         EXPECT_EQ(comment == boards.back().extra.end() ? "" : comment->second, r.comment_of_last);
     }
     std::vector<RowError> errors;
-    import_read_syncterm("[One]\nAddress=a\n[Two\nPort=1\n", errors);
+    import_syncterm_read("[One]\nAddress=a\n[Two\nPort=1\n", errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].line, 3);
     EXPECT_EQ(errors[0].message, "a section line must end with ']'");
@@ -778,8 +894,8 @@ TEST(ExportImport, OverlongFieldsAndTooManyBoardsAreErrors) {
         std::vector<BoardRow> read;
         switch (import_detect(ImportFormat::kAuto, r.file, r.text)) {
             case ImportFormat::kJson: read = json_read_boards(r.text, errors); break;
-            case ImportFormat::kSyncterm: read = import_read_syncterm(r.text, errors); break;
-            default: read = import_read_csv(r.text, errors); break;
+            case ImportFormat::kSyncterm: read = import_syncterm_read(r.text, errors); break;
+            default: read = import_csv_read(r.text, errors); break;
         }
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].line, r.line);
@@ -1034,7 +1150,7 @@ TEST(GuideImport, NamesAsTheFileHasThem) {
     const std::string list = export_text(rows, ExportFormat::kSyncterm);
     EXPECT_NE(list.find("[Wrong Number ][ BBS]\n"), std::string::npos) << list;
     std::vector<RowError> errors;
-    EXPECT_EQ(import_read_syncterm(list, errors).back().name, "Wrong Number ][ BBS");
+    EXPECT_EQ(import_syncterm_read(list, errors).back().name, "Wrong Number ][ BBS");
 }
 
 // The guide's syncterm.lst, then its CSV, then its syncterm.lst again with
@@ -1087,7 +1203,7 @@ TEST(GuideImport, DescriptionsComeBackWholeAndTheRoundTripIsExact) {
     std::vector<BoardRow> rows;
     ASSERT_EQ(export_rows(rows), "");
     std::vector<RowError> errors;
-    const std::vector<BoardRow> guide = import_read_csv(list_fixture("bbslist.csv"), errors);
+    const std::vector<BoardRow> guide = import_csv_read(list_fixture("bbslist.csv"), errors);
     ASSERT_EQ(rows.size(), guide.size());
     for (size_t i = 0; i < rows.size(); i++) {
         SCOPED_TRACE(rows[i].name);
@@ -1106,7 +1222,7 @@ TEST(GuideImport, DescriptionsComeBackWholeAndTheRoundTripIsExact) {
     EXPECT_EQ(r.made, 7);
     EXPECT_EQ(slurp("init"), slurp(d.path + "/first/init"));
     for (int i = 0; i < 7; i++) {
-        const std::string file = board_advertisement_name(static_cast<size_t>(i));
+        const std::string file = advertisement_file(i);
         SCOPED_TRACE(file);
         EXPECT_EQ(undated(slurp(file)), undated(slurp(d.path + "/first/" + file)));
     }

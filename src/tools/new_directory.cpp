@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/data_file.h"
+#include "directory/directory_files.h"
 #include "door/site_config.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,9 @@ const char* const kNewDirectoryConf =
 namespace {
 
 // Copied from the sample, in this order; init and intro are written, not copied.
-constexpr const char* kFromSample[] = {"select.0", "select.1"};
-constexpr const char* kIntro = "intro";
-constexpr const char* kConf = "dialboard.conf";
+constexpr const char* const (&kFromSample)[2] = kPageNames;
+constexpr const char* kIntro = kIntroName;
+constexpr const char* kConf = kSiteConfigName;
 
 std::string reason(int err) {
     return std::strerror(err);
@@ -141,7 +142,7 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
     // Every name is looked at before anything is made: a folder that
     // holds a directory, or any file we would write, is left as it is.
     std::vector<std::string> there;
-    std::vector<const char*> names = {"init", kIntro};
+    std::vector<const char*> names = {kInitName, kIntro};
     names.insert(names.end(), std::begin(kFromSample), std::end(kFromSample));
     names.push_back(kConf);
     const bool folder_exists = fs::exists(fs::symlink_status(folder, ec));
@@ -152,7 +153,7 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
     if (!there.empty()) {
         std::string list;
         for (size_t i = 0; i < there.size(); i++) list += (i ? ", " : "") + there[i];
-        const bool has_init = there.front() == "init";
+        const bool has_init = there.front() == kInitName;
         return refuse("'" + dir + "' already holds " +
                       (has_init
                            ? "a directory (" + list + "); nothing changed. Use -C to run in it."
@@ -161,7 +162,7 @@ NewDirectoryResult new_directory_make(const std::string& dir, const std::string&
 
     // Read the sample whole first: a sample that cannot be read leaves
     // nothing behind.
-    std::vector<std::pair<std::string, std::string>> files = {{"init", std::string(2, '\0')}};
+    std::vector<std::pair<std::string, std::string>> files = {{kInitName, std::string(2, '\0')}};
     for (const char* name : kFromSample) {
         std::string bytes;
         if (const std::string why = read_sample(fs::path(sample) / name, bytes); !why.empty())

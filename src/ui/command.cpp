@@ -26,6 +26,7 @@ constexpr CommandOfKey kCommands[] = {
     {' ', Command::kSpace},  {kKeyEscape, Command::kEscape}, {kKeyCtrlC, Command::kCtrlC},
     {'a', Command::kAdd},    {'e', Command::kEdit},          {'d', Command::kDelete},
     {'s', Command::kSelect}, {'q', Command::kQuit},          {'/', Command::kFind},
+    {'n', Command::kHide},
 };
 
 int read_keypad_key() {
@@ -39,7 +40,7 @@ int read_keypad_key() {
 
 }  // namespace
 
-CommandKey read_command() {
+CommandKey command_read() {
     const int key = read_keypad_key();
     for (const CommandOfKey& c : kCommands)
         if (c.key == key) return CommandKey{c.command, key};

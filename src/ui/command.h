@@ -27,6 +27,7 @@ enum class Command {
     kSelect,  ///< 's'
     kQuit,    ///< 'q'
     kFind,    ///< '/'
+    kHide,    ///< 'n': the list hides the boards that do not answer, or shows them
 };
 
 struct CommandKey {
@@ -35,4 +36,4 @@ struct CommandKey {
 };
 
 /// Waits for a whole key and says which command it is.
-CommandKey read_command();
+CommandKey command_read();

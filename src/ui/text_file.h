@@ -16,5 +16,9 @@
 /// Returns false in that case.
 bool show_text_file(const char* name);
 
+/// Shows an open text file as show_text_file does, reading it to its end;
+/// a null `file` shows the missing-file screen and returns false.
+bool show_text_stream(std::FILE* file);
+
 /// The red screen that says the program's files are incomplete.
 void show_missing_file();

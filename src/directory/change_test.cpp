@@ -1,4 +1,4 @@
-#include "directory/directory_change.h"
+#include "directory/change.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "directory/dir_lock.h"
-#include "directory/temp_file.h"
+#include "directory/journal.h"
 #include "fixtures.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST_F(SharedFolder, ADeleteKilledAtAnyStepIsCompletedAtTheNextStart) {
         g_steps = 0;
         const pid_t pid = fork();
         if (pid == 0) {
-            directory_delete_step = [](const char*) { count_step(); };
+            journal_delete_step = [](const char*) { count_step(); };
             directory_save_step = [](const char*) {
                 count_step();
                 return 0;
@@ -223,11 +223,11 @@ TEST_F(SharedFolder, ADamagedRecordIsKeptAndRefusedNamingWhatIsWrong) {
         make(3);
         dir.write("file0001", "ad of Board 002");  // as if board 1 of 4 were deleted
         dir.write(kDeleteRecordName, row.text);
-        for (const std::string& said : {directory_recover("init"), delete_record_problem("init"),
+        for (const std::string& said : {directory_recover("init"), directory_delete_problem("init"),
                                         advertisement_places("init", 3).problem}) {
             EXPECT_EQ(said.find(kDeleteRecordName), 0u) << said;
             EXPECT_NE(said.find(row.says), std::string::npos) << said;
-            EXPECT_TRUE(delete_record_refused(said));
+            EXPECT_TRUE(journal_delete_refused(said));
         }
         EXPECT_EQ(dir.read(kDeleteRecordName), row.text) << "kept as it was";
         EXPECT_EQ(dir.read("file0001"), "ad of Board 002") << "nothing renamed";
@@ -269,7 +269,7 @@ TEST_F(SharedFolder, SpecialFilesAsTheRecordNeitherBlockNorFeedForEver) {
         SCOPED_TRACE(row.note);
         row.plant();
         const std::string said = directory_recover("init");
-        EXPECT_TRUE(delete_record_refused(said)) << said;
+        EXPECT_TRUE(journal_delete_refused(said)) << said;
         struct stat st;
         EXPECT_EQ(lstat(kDeleteRecordName, &st), 0) << "kept";
         std::filesystem::remove(kDeleteRecordName);
@@ -294,7 +294,7 @@ TEST_F(SharedFolder, APendingDeleteIsReadAsEachBoardsOwnAdvertisement) {
     const std::vector<std::string> want = {"ad of A",   "<missing>", "ad of C",
                                            "<missing>", "ad of E",   "ad of F"};
     for (int i = 0; i < 6; i++) {
-        const std::string file = advertisement_place(places, i);
+        const std::string file = places.file(i);
         EXPECT_EQ(file.empty() ? "<missing>" : dir.read(file), want[static_cast<size_t>(i)])
             << "board " << i;
     }
@@ -326,14 +326,14 @@ TEST_F(SharedFolder, OnlyOurOwnTemporariesAreEverSwept) {
     std::vector<std::string> ours;
     for (const char* target : {"init", "file0001"}) {
         std::string temp;
-        const int fd = temp_file_make(target, temp);
+        const int fd = journal_temp_make(target, temp);
         ASSERT_GE(fd, 0);
         close(fd);
-        EXPECT_TRUE(temp_file_is_ours(temp)) << temp;
+        EXPECT_TRUE(journal_temp_is_ours(temp)) << temp;
         ours.push_back(temp);
     }
     for (const std::string& name : kSysopsFiles) {
-        EXPECT_FALSE(temp_file_is_ours(name)) << name;
+        EXPECT_FALSE(journal_temp_is_ours(name)) << name;
         dir.write(name, "the SysOp's");
     }
     std::filesystem::create_directory(".dialboard-temp.init.Folder");
@@ -362,26 +362,26 @@ TEST_F(SharedFolder, DeletedCopiesAreBoundedToTheNewest) {
     }
     dir.write("file0001.deleted.x", "not a copy of ours");
     EXPECT_EQ(
-        directory_deleted_copies("init"),
+        journal_deleted_copies("init"),
         (std::vector<std::string>{"file0004.deleted.2", "file0000.deleted", "file0009.deleted"}));
 
     DirectoryChange c{ChangeKind::kDelete, 2, mine.records[2], {}, 3};
     ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
     EXPECT_EQ(
-        directory_deleted_copies("init"),
+        journal_deleted_copies("init"),
         (std::vector<std::string>{"file0002.deleted", "file0004.deleted.2", "file0000.deleted"}));
     EXPECT_EQ(dir.read("file0002.deleted"), "ad of Board 002");
     EXPECT_EQ(dir.read("file0009.deleted"), "<missing>");
 
     c = DirectoryChange{ChangeKind::kDelete, 0, mine.records[0], {}, 1};
     ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
-    EXPECT_EQ(directory_deleted_copies("init"), std::vector<std::string>{"file0000.deleted.1"});
+    EXPECT_EQ(journal_deleted_copies("init"), std::vector<std::string>{"file0000.deleted.1"});
     EXPECT_EQ(dir.read("file0000.deleted.1"), "ad of Board 000");
     EXPECT_EQ(dir.read("file0001.deleted.x"), "not a copy of ours");
 
     c = DirectoryChange{ChangeKind::kDelete, 0, mine.records[0], {}, 0};
     ASSERT_EQ(directory_change("init", mine, stamp, c, nullptr).status, ChangeStatus::kDone);
-    EXPECT_TRUE(directory_deleted_copies("init").empty());
+    EXPECT_TRUE(journal_deleted_copies("init").empty());
     expect_own_advertisements();
 }
 
@@ -430,7 +430,7 @@ TEST_F(SharedFolder, AFolderTheUserCannotWriteIsSaidBeforeAnyChange) {
 
 TEST_F(SharedFolder, ALockHeldElsewhereIsWaitedForAfterSayingSo) {
     make(1);
-    const int other = open(kLockFileName, O_RDWR | O_CREAT, 0644);
+    const int other = open(kLockName, O_RDWR | O_CREAT, 0644);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_SH), 0);
     // A shared lock goes with another shared one at once.
@@ -452,7 +452,7 @@ TEST_F(SharedFolder, ALockHeldElsewhereIsWaitedForAfterSayingSo) {
 TEST_F(SharedFolder, ALockFileThatIsAFifoIsRefusedAtOnce) {
     make(1);
     std::filesystem::permissions(dir.path, std::filesystem::perms::all);
-    ASSERT_EQ(mkfifo(kLockFileName, 0444), 0);
+    ASSERT_EQ(mkfifo(kLockName, 0444), 0);
     // Another user's node cannot open it for writing and falls back to
     // reading, which for a FIFO would wait for a writer for ever.
     const int status = as_plain_user([] {

@@ -1,4 +1,4 @@
-#include "directory/import_record.h"
+#include "directory/journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <functional>
 
+#include "directory/change.h"
 #include "directory/directory.h"
-#include "directory/directory_change.h"
 #include "fixtures.h"
 
 namespace {
@@ -34,20 +34,20 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
     } rows[] = {
         {"killed while writing the advertisements",
          [](const ScratchDir& d) {
-             ASSERT_EQ(import_record_write("init", 2, 3), 0);
+             ASSERT_EQ(journal_import_write("init", 2, 3), 0);
              d.write("file0002", "new");
              d.write(".dialboard-temp.file0003.a1B2c3", "half");
          },
          "11000", false, ""},
         {"killed after the last advertisement, before init",
          [](const ScratchDir& d) {
-             ASSERT_EQ(import_record_write("init", 2, 3), 0);
+             ASSERT_EQ(journal_import_write("init", 2, 3), 0);
              for (const char* f : {"file0002", "file0003", "file0004"}) d.write(f, "new");
          },
          "11000", false, ""},
         {"killed after init, before the record went",
          [](const ScratchDir& d) {
-             ASSERT_EQ(import_record_write("init", 2, 3), 0);
+             ASSERT_EQ(journal_import_write("init", 2, 3), 0);
              for (const char* f : {"file0002", "file0003", "file0004"}) d.write(f, "new");
              write_boards(5);
          },
@@ -86,7 +86,7 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
         for (int i = 0; i < 5; i++)
             left += access(advertisement_file(i).c_str(), F_OK) == 0 ? '1' : '0';
         EXPECT_EQ(left, r.left);
-        EXPECT_EQ(import_record_present("init"), r.record_kept);
+        EXPECT_EQ(journal_import_present("init"), r.record_kept);
         EXPECT_EQ(d.read("file0001"), "ad 1");
         EXPECT_EQ(d.read("file0001.deleted"), "kept aside by a delete");
         EXPECT_EQ(d.read(".dialboard-temp.file0003.a1B2c3"), "<missing>");
@@ -96,11 +96,11 @@ TEST(ImportRecord, TheNextStartTakesBackOrClosesACutShortImport) {
 
 TEST(ImportRecord, IsWrittenWholeAndRemoved) {
     ScratchDir d;
-    ASSERT_EQ(import_record_write("init", 12, 30000), 0);
+    ASSERT_EQ(journal_import_write("init", 12, 30000), 0);
     EXPECT_EQ(d.read(kImportRecordName), "dialboard import\n12\n30000\nend\n");
     EXPECT_EQ(d.read(".dialboard.import.new"), "<missing>");
-    ASSERT_EQ(import_record_remove("init"), 0);
-    EXPECT_FALSE(import_record_present("init"));
+    ASSERT_EQ(journal_import_remove("init"), 0);
+    EXPECT_FALSE(journal_import_present("init"));
 }
 
 }  // namespace

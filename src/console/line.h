@@ -1,0 +1,51 @@
+// Handing the caller's line to another party and taking it back: while
+// the user talks to another system, the console draws nothing and decodes
+// no keys; the bytes go between the two as they are, the telnet session of
+// the caller's link kept by the console.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/render.h"
+
+/// What the other party needs to know of the user's terminal.
+struct ConsoleTerminal {
+    Charset charset = Charset::kUtf8;  ///< what the terminal shows: UTF-8 or CP437
+    int cols = 80, rows = 25;          ///< its window
+    bool size_known = false;           ///< cols and rows are the terminal's, not assumed
+    /// The terminal type the caller's client named under telnet, or TERM on
+    /// a terminal of our own; "" when nothing named it.
+    std::string type;
+    bool caller_link = false;  ///< a caller's socket or pipe, not a terminal of our own
+};
+
+/// The user's terminal as far as it is known now.
+ConsoleTerminal con_terminal();
+
+/// Gives the line away: the screen stays in the model as it is; the
+/// terminal gets its colours reset and its cursor shown; from now on the
+/// console draws nothing (con_flush sends nothing) and decodes no keys.
+/// Bytes typed ahead and not yet decoded stay for con_line_take; keys
+/// already decoded for the screens are dropped.
+void con_line_give();
+
+/// The descriptor the caller's bytes come in on, for the other party's poll.
+int con_line_fd();
+
+/// What the caller sent that is waiting: the typeahead first, then what a
+/// read that does not wait finds. Telnet commands are taken out and
+/// answered as the console's own session does (a window's size and the
+/// terminal type are kept for con_terminal), IAC IAC is one 255. A hang-up
+/// ends the session (ConsoleEnd, kHangUp), a fatal signal too (kSignal).
+std::string con_line_take();
+
+/// Sends `bytes` straight to the caller's terminal (each 255 doubled on a
+/// telnet server link), bounded by the usual write wait; a caller gone ends
+/// the session as any write does.
+void con_line_send(std::string_view bytes);
+
+/// Takes the line back: the typeahead and the key decoder's state cleared,
+/// the cursor hidden again, as the screens expect it, and the terminal's
+/// content forgotten, so that the next frame repaints the whole screen.
+void con_line_take_back();
