@@ -42,6 +42,7 @@ ConsoleEnd con_leave(const ConsoleEnd& end, bool lingering) {
     if (c.line_given) {
         c.line_given = false;
         render_invalidate(c.renderer);
+        c.modes_due = true;
     }
     ConsoleEnd result = end;
     if (result.cause != EndCause::kSignal && term_fatal_signal() != 0)

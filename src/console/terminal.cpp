@@ -364,6 +364,10 @@ void term_query_size(Terminal& t) {
     }
 }
 
+int term_wake_fd() {
+    return g_wake[0];
+}
+
 TermSignals term_take_signals() {
     TermSignals s;
     s.resized = g_resized != 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "directory/advertisement.h"
 #include "directory/advertisement_write.h"
 #include "directory/change.h"
 #include "directory/dir_lock.h"
@@ -203,6 +204,16 @@ StoreAdvertisement store_advertisement(int record, const BbsRecord& chosen) {
     // damaged copy of the program. Anything else that does not open is.
     ad.kind = ad.file || errno != ENOENT ? StoreAdvertisement::kShown : StoreAdvertisement::kNone;
     return ad;
+}
+
+StoreContact store_contact(int record, const BbsRecord& chosen) {
+    StoreContact c;
+    const DirLock lock = dir_lock(init_path(), LockMode::kShared, nullptr, !g_store.read_only);
+    c.record = reload_held() ? board_now(chosen, record) : record;
+    if (c.record < 0) return c;
+    const std::string name = place_now(c.record);
+    if (!name.empty()) c.contact = advertisement_info_of(store_path(name)).contact;
+    return c;
 }
 
 AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen,

@@ -58,3 +58,7 @@ void time_limit_stop();
 /// The caller's whole minutes left now (time_limit_minutes_left); -1 when
 /// no limit runs.
 int time_limit_left();
+
+/// Seconds left of the caller's time now, 0 once it is up; -1 when no
+/// limit runs.
+double time_limit_seconds_left();

@@ -27,6 +27,7 @@ enum class Command {
     kSelect,  ///< 's'
     kQuit,    ///< 'q'
     kFind,    ///< '/'
+    kCall,    ///< 'c'
 };
 
 struct CommandKey {
