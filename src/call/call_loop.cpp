@@ -28,6 +28,9 @@ constexpr char kEsc = 0x1B;
 /// a flood is dropped.
 constexpr size_t kTypedMax = 4096;
 
+/// How often a terminal that takes nothing is looked at again.
+constexpr int kStallLookMs = 1000;
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                EventClock::now().time_since_epoch())
@@ -78,14 +81,13 @@ struct Call {
 
     const int user_in = con_line_fd();
     const int user_out = con_line_out_fd();
-    bool user_ready = true;  ///< the user's terminal took what it was sent
     bool user_out_watched = false;
 
     std::vector<NetAddress> addresses;
     size_t next_address = 0;
     uint64_t lookup = 0;
     uint64_t deadline_timer = 0, escape_timer = 0, idle_timer = 0, time_timer = 0,
-             warning_timer = 0;
+             warning_timer = 0, stall_timer = 0;
     CallEnd connect_failure = CallEnd::kFailed;
     std::string failure_detail;
 
@@ -99,6 +101,7 @@ struct Call {
     const int idle_ms;
     int64_t last_activity = now_ms();
     bool warned = false;
+    bool notice_shown = false;  ///< the menu's or the warning's row is on the terminal
 
     Call(const CallPlan& p, CallResult& r) : plan(p), result(r), idle_ms(con_terminal().idle_ms) {
         result = CallResult{};
@@ -119,19 +122,32 @@ struct Call {
         }
     }
 
-    // What each descriptor is watched for now: the board is read only while
-    // the user's terminal takes bytes, the call is not held back (the menu,
-    // the warning) and what waits for the board is within its limit.
+    // The board is read only while the user's terminal has taken all it was
+    // sent, the call is not held back (the menu, the warning) and what waits
+    // for the board is within its limit.
+    bool board_readable() const {
+        return phase == Phase::kTalking && con_line_pending() == 0 &&
+               to_board.size() < plan.limits.call_send_max;
+    }
+
+    // What each descriptor is watched for now.
     void update_watches() {
         if (board.fd >= 0 && phase != Phase::kConnecting && phase != Phase::kDone) {
             unsigned events = to_board.empty() ? 0u : kEventWrite;
-            if (phase == Phase::kTalking && user_ready &&
-                to_board.size() < plan.limits.call_send_max)
-                events |= kEventRead;
+            if (board_readable()) events |= kEventRead;
             set_watch(board.fd, events, board_watched,
                       [this](int, unsigned ready) { board_ready(ready); });
         }
-        const unsigned want_out = user_ready ? 0u : kEventWrite;
+        const bool waiting = con_line_pending() > 0;
+        // A terminal that takes nothing is looked at now and then, so that
+        // one gone for the write wait is let go.
+        if (waiting && stall_timer == 0)
+            stall_timer = event_loop_after(loop, kStallLookMs, [this] {
+                stall_timer = 0;
+                con_line_flush();
+                if (phase != Phase::kDone) update_watches();
+            });
+        const unsigned want_out = waiting ? kEventWrite : 0u;
         if (user_in == user_out) {
             event_loop_change(loop, user_in, kEventRead | want_out);
         } else {
@@ -161,8 +177,8 @@ struct Call {
         board_watched = false;
         board.reset();
         if (resolver) lookup_cancel(*resolver, lookup);
-        for (uint64_t* t :
-             {&deadline_timer, &escape_timer, &idle_timer, &time_timer, &warning_timer})
+        for (uint64_t* t : {&deadline_timer, &escape_timer, &idle_timer, &time_timer,
+                            &warning_timer, &stall_timer})
             event_loop_cancel(loop, *t);
     }
 
@@ -290,10 +306,17 @@ struct Call {
 
     void hold(size_t bytes) { result.most_held = std::max(result.most_held, bytes); }
 
-    // Bytes for the board: kept whole or dropped whole, so that what waits
-    // stays within its limit and no telnet command is cut in two.
-    void queue_for_board(const std::string& bytes) {
+    // The user's keys for the board: kept whole, or dropped whole when what
+    // waits for a board that does not read is at its limit.
+    void queue_keys(const std::string& bytes) {
         if (to_board.size() + bytes.size() > plan.limits.call_send_max) return;
+        queue_for_board(bytes);
+    }
+
+    // Bytes for the board. Telnet's answers always wait their turn: the
+    // board is not read once what waits is at its limit, so they are at
+    // most one read's worth past it.
+    void queue_for_board(const std::string& bytes) {
         to_board += bytes;
         hold(to_board.size());
     }
@@ -301,11 +324,15 @@ struct Call {
     void talk(std::string_view bytes) {
         while (!bytes.empty() && phase == Phase::kTalking) {
             const CallFromUser u = call_link_from_user(link, bytes);
-            queue_for_board(u.to_board);
+            queue_keys(u.to_board);
             bytes.remove_prefix(u.used);
             if (u.menu) open_menu();
         }
-        if (phase == Phase::kMenu) menu_bytes(bytes);
+        if (phase != Phase::kMenu) return;
+        // Keys typed with the Ctrl+] act first: Ctrl+] H hangs up at once,
+        // even while the terminal is still taking the board's last bytes.
+        menu_bytes(bytes);
+        if (phase == Phase::kMenu && !notice_shown) show_menu();
     }
 
     void send_to_board() {
@@ -329,9 +356,7 @@ struct Call {
         if (ready & kEventWrite) send_to_board();
         if (phase == Phase::kDone) return;
         // A reset while the board is held back is found when reading resumes.
-        if ((ready & kEventRead) && phase == Phase::kTalking && user_ready &&
-            to_board.size() < plan.limits.call_send_max)
-            read_board();
+        if ((ready & kEventRead) && board_readable()) read_board();
         if (phase != Phase::kDone) update_watches();
     }
 
@@ -346,19 +371,16 @@ struct Call {
         result.from_board = link.from_board;
         queue_for_board(b.to_board);
         send_to_board();
-        if (!b.to_user.empty()) {
-            hold(b.to_user.size());
-            con_line_send(b.to_user);
-            // The next read waits until the terminal has taken some.
-            user_ready = false;
-        }
+        // The next read waits until the terminal has taken all of it.
+        if (!b.to_user.empty()) con_line_send_some(b.to_user);
+        hold(con_line_pending());
         if (b.broken) finish(CallEnd::kBroken);
     }
 
     void user_writable(unsigned ready) {
         // A caller gone from the output: the console's read says so.
         if (ready & kEventError) return user_readable();
-        user_ready = true;
+        con_line_flush();
         update_watches();
     }
 
@@ -394,19 +416,29 @@ struct Call {
 
     void open_menu() {
         phase = Phase::kMenu;
+        menu_keys.clear();
+        menu_decoder.after_cr = false;
+    }
+
+    void show_menu() {
         std::string text = "Call menu:  H hangs up   R or Esc goes back to the call";
         if (const int minutes = time_limit_left(); minutes >= 0)
             text +=
                 "   " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") + " left";
-        con_line_send(call_link_notice(link, text));
-        menu_keys.clear();
-        menu_decoder.after_cr = false;
+        show_notice(text);
+    }
+
+    // The row goes after what the terminal has still to take of the board's.
+    void show_notice(const std::string& text) {
+        con_line_send_some(call_link_notice(link, text));
+        notice_shown = true;
     }
 
     void close_notice() {
         event_loop_cancel(loop, warning_timer);
         event_loop_cancel(loop, escape_timer);
-        con_line_send(call_link_give_back(link));
+        if (notice_shown) con_line_send_some(call_link_give_back(link));
+        notice_shown = false;
         phase = Phase::kTalking;
     }
 
@@ -434,12 +466,10 @@ struct Call {
             }
             const std::string rest = menu_keys.substr(k.used);
             menu_keys.clear();
-            if (k.status != KeyStatus::kKey || k.code == 0) {
-                menu_keys = rest;
-                continue;
-            }
-            if (k.code == 'h' || k.code == 'H') return finish(CallEnd::kHungUp);
-            if (k.code == 'r' || k.code == 'R' || k.code == kKeyEscape) {
+            if (k.status == KeyStatus::kKey && (k.code == 'h' || k.code == 'H'))
+                return finish(CallEnd::kHungUp);
+            if (k.status == KeyStatus::kKey &&
+                (k.code == 'r' || k.code == 'R' || k.code == kKeyEscape)) {
                 close_notice();
                 talk(rest);
                 return;
@@ -448,12 +478,11 @@ struct Call {
         }
     }
 
-    void open_warning(int seconds_left) {
+    void open_warning() {
         phase = Phase::kWarning;
-        const int minutes = std::max(1, (seconds_left + 59) / 60);
-        con_line_send(call_link_notice(link, std::to_string(minutes) +
-                                                 (minutes == 1 ? " minute" : " minutes") +
-                                                 " left in this session; then the call ends."));
+        const int minutes = std::max(1, time_limit_left());
+        show_notice(std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+                    " left in this session; then the call ends.");
         warning_timer = event_loop_after(loop, kCallWarningMs, [this] {
             warning_timer = 0;
             if (phase != Phase::kWarning) return;
@@ -468,16 +497,16 @@ struct Call {
     // goodbye the one way out draws.
     void check_time() {
         time_timer = 0;
-        const double left = time_limit_seconds_left();
-        if (left < 0) return;
-        if (left <= 0) con_end(EndCause::kTimeUp);
-        if (!warned && left <= kCallTimeWarningSeconds) {
+        const double end_in = time_limit_seconds_until(0);
+        if (end_in < 0) return;
+        if (end_in <= 0) con_end(EndCause::kTimeUp);
+        const double warn_in = time_limit_seconds_until(kCallTimeWarningMinutes);
+        if (!warned && warn_in <= 0) {
             warned = true;
-            if (phase == Phase::kTalking) open_warning(static_cast<int>(std::ceil(left)));
+            if (phase == Phase::kTalking) open_warning();
         }
         // Looked at again at least hourly: a timer's milliseconds are an int.
-        const double next = std::min(
-            left > kCallTimeWarningSeconds ? left - kCallTimeWarningSeconds : left, 3600.0);
+        const double next = std::min(warned ? end_in : warn_in, 3600.0);
         time_timer = event_loop_after(loop, static_cast<int>(std::ceil(next * 1000)), [this] {
             check_time();
             if (phase != Phase::kDone) update_watches();
@@ -503,6 +532,8 @@ struct Call {
         while (phase != Phase::kDone)
             if (!event_loop_step(loop)) finish(CallEnd::kFailed, "nothing to wait for");
         result.from_board = link.from_board;
+        // The board's last bytes, before the screen is drawn again.
+        con_line_send("");
     }
 };
 

@@ -21,8 +21,9 @@
 #include "net/board_probe.h"
 #include "net/limits.h"
 
-/// A door caller is warned this long before their time runs out in a call.
-inline constexpr int kCallTimeWarningSeconds = 120;
+/// A door caller is warned this many minutes before their time runs out
+/// in a call.
+inline constexpr int kCallTimeWarningMinutes = 2;
 
 /// How long the time warning holds the board back, unless a key comes first.
 inline constexpr int kCallWarningMs = 5000;

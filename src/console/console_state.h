@@ -64,6 +64,8 @@ struct Console {
 
     // The caller's line handed over (line.cpp).
     bool line_given = false;
+    std::string line_out;        ///< wire bytes for the terminal that it has not taken yet
+    int64_t line_out_since = 0;  ///< when the terminal last took any of them
     /// The other party had the terminal: its modes go back (con_modes_back)
     /// before the next frame.
     bool modes_due = false;

@@ -41,6 +41,7 @@ ConsoleEnd con_leave(const ConsoleEnd& end, bool lingering) {
     // A line given away comes back for the last screen, drawn whole.
     if (c.line_given) {
         c.line_given = false;
+        c.line_out.clear();
         render_invalidate(c.renderer);
         c.modes_due = true;
     }

@@ -75,12 +75,49 @@ std::string con_line_take() {
 }
 
 void con_line_send(std::string_view bytes) {
+    Console& c = g_console;
+    if (!c.line_out.empty()) {
+        const std::string waiting = std::move(c.line_out);
+        c.line_out.clear();
+        if (!term_write(c.term, waiting) && !c.ending) con_end_hang_up();
+    }
     con_send(bytes);
+}
+
+void con_line_send_some(std::string_view bytes) {
+    Console& c = g_console;
+    if (c.line_out.empty()) c.line_out_since = term_now_ms();
+    c.line_out += c.telnet.session ? telnet_wrap(c.telnet, bytes) : std::string(bytes);
+    con_line_flush();
+}
+
+void con_line_flush() {
+    Console& c = g_console;
+    if (c.line_out.empty()) return;
+    const long n = term_write_now(c.term, c.line_out);
+    if (n < 0) {
+        if (!c.ending) con_end_hang_up();
+        return;
+    }
+    const int64_t now = term_now_ms();
+    if (n > 0) {
+        c.line_out.erase(0, static_cast<size_t>(n));
+        c.line_out_since = now;
+    } else if (now - c.line_out_since >= c.term.write_wait_ms) {
+        // A caller who takes nothing is gone, as term_write has it.
+        c.term.stalled = true;
+        if (!c.ending) con_end_hang_up();
+    }
+}
+
+size_t con_line_pending() {
+    return g_console.line_out.size();
 }
 
 void con_line_take_back(bool drawn_over) {
     Console& c = g_console;
     if (!c.line_given) return;
+    c.line_out.clear();
     con_input_clear();
     c.decoder = KeyDecoder{.cp437_input = c.decoder.cp437_input};
     c.screen.cursor_shown = false;

@@ -55,9 +55,24 @@ int con_line_wake_fd();
 std::string con_line_take();
 
 /// Sends `bytes` straight to the caller's terminal (each 255 doubled on a
-/// telnet server link), bounded by the usual write wait; a caller gone ends
-/// the session as any write does.
+/// telnet server link), after what con_line_send_some left waiting,
+/// bounded by the usual write wait; a caller gone ends the session as any
+/// write does.
 void con_line_send(std::string_view bytes);
+
+/// Sends what the terminal takes of `bytes` now, without waiting (each 255
+/// doubled on a telnet server link); the rest waits, in order, for
+/// con_line_flush or the next send. A caller gone ends the session.
+void con_line_send_some(std::string_view bytes);
+
+/// Sends what the terminal takes now of the bytes waiting for it. A caller
+/// gone, or one who has taken none of them for the usual write wait, ends
+/// the session as any write does.
+void con_line_flush();
+
+/// Bytes waiting for the terminal to take them: while there are any, the
+/// other party sends it nothing more (its bytes are not read).
+size_t con_line_pending();
 
 /// Takes the line back: the typeahead and the key decoder's state cleared,
 /// the cursor hidden again, as the screens expect it. When the other party

@@ -59,6 +59,6 @@ void time_limit_stop();
 /// no limit runs.
 int time_limit_left();
 
-/// Seconds left of the caller's time now, 0 once it is up; -1 when no
-/// limit runs.
-double time_limit_seconds_left();
+/// Seconds from now until only `minutes` of the caller's minutes are left
+/// (0 once fewer are; 0 minutes: the end); -1 when no limit runs.
+double time_limit_seconds_until(int minutes);
