@@ -220,9 +220,17 @@ void push_bytes(std::string_view bytes, bool end_input) {
     refill_input(bytes, end_input);
 }
 
-bool push_more(std::string_view bytes) {
+bool push_more(std::string_view bytes, bool end_input) {
     const int fd = g_side.in_peer;
     if (fd < 0) return false;
+    struct Ender {
+        bool end;
+        ~Ender() {
+            if (!end) return;
+            close(g_side.in_peer);
+            g_side.in_peer = -1;
+        }
+    } ender{end_input};
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {

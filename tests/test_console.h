@@ -51,8 +51,9 @@ void push_bytes(std::string_view bytes, bool end_input = true);
 
 /// Sends more bytes on the input that push_bytes(..., false) left open,
 /// from any thread: for keys that must come once something else has
-/// happened (a board's screen has arrived). False when no input is open.
-bool push_more(std::string_view bytes);
+/// happened (a board's screen has arrived); `end_input` ends the input
+/// after them. False when no input is open.
+bool push_more(std::string_view bytes, bool end_input = false);
 
 /// Holds the terminal back (`held`): it takes none of the console's output
 /// until it is let go, as a caller on a slow link falls behind.

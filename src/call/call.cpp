@@ -130,8 +130,16 @@ CallTarget call_target_of(const std::map<std::string, std::string>& contact,
         t.problem = "This board answers by SSH, which Dialboard does not call.";
         return t;
     }
-    if (const std::string why = probe_target_problem(a.host, a.port); !why.empty()) {
-        t.problem = fitted("This board's address cannot be called: " + why, 62) + ".";
+    if (!probe_target_problem(a.host, a.port).empty()) {
+        // The probe's checks, in the screen's words.
+        bool odd = false;
+        for (const char c : a.host) odd = odd || static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+        if (odd)
+            t.problem = "This board's address holds blanks or control characters.";
+        else if (a.host.size() > kHostMax)
+            t.problem = "This board's address is longer than a host name may be.";
+        else
+            t.problem = "This board's port is not a number from 1 to 65535.";
         return t;
     }
     t.offer = CallOffer::kCallable;
