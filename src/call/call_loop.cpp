@@ -99,11 +99,16 @@ struct Call {
     std::string menu_keys;  ///< the user's bytes in the menu not yet whole keys
     KeyDecoder menu_decoder;
     const int idle_ms;
+    const int escape_wait_ms;
     int64_t last_activity = now_ms();
     bool warned = false;
     bool notice_shown = false;  ///< the menu's or the warning's row is on the terminal
 
-    Call(const CallPlan& p, CallResult& r) : plan(p), result(r), idle_ms(con_terminal().idle_ms) {
+    Call(const CallPlan& p, CallResult& r)
+        : plan(p),
+          result(r),
+          idle_ms(con_terminal().idle_ms),
+          escape_wait_ms(con_terminal().caller_link ? kCallEscapeWaitCallerMs : kCallEscapeWaitMs) {
         result = CallResult{};
         menu_decoder.cp437_input = con_terminal().charset == Charset::kCp437;
     }
@@ -186,6 +191,7 @@ struct Call {
 
     void start() {
         watch_user();
+        watch_time_while_connecting();
         deadline_timer = event_loop_after(loop, plan.limits.call_connect_ms, [this] {
             deadline_timer = 0;
             finish(CallEnd::kNoAnswer);
@@ -256,6 +262,7 @@ struct Call {
         }
         event_loop_cancel(loop, deadline_timer);
         event_loop_cancel(loop, escape_timer);
+        event_loop_cancel(loop, time_timer);
         result.connected = true;
         line.drawn = true;
         phase = Phase::kTalking;
@@ -290,7 +297,7 @@ struct Call {
                 keep_typed(c);
         }
         if (escape && escape_timer == 0)
-            escape_timer = event_loop_after(loop, kCallEscapeWaitMs, [this] {
+            escape_timer = event_loop_after(loop, escape_wait_ms, [this] {
                 escape_timer = 0;
                 finish(CallEnd::kGaveUp);
             });
@@ -457,7 +464,7 @@ struct Call {
                            menu_keys.size(), more_may_come);
             if (k.status == KeyStatus::kNeedMore) {
                 // A lone Esc, or the start of a key's sequence.
-                escape_timer = event_loop_after(loop, kCallEscapeWaitMs, [this] {
+                escape_timer = event_loop_after(loop, escape_wait_ms, [this] {
                     escape_timer = 0;
                     menu_keys_decode(false);
                     if (phase != Phase::kDone) update_watches();
@@ -492,6 +499,18 @@ struct Call {
     }
 
     // ---- the session's clocks -------------------------------------------------
+
+    // While connecting, only the end of the caller's time is looked for:
+    // the warning waits for the board's screen.
+    void watch_time_while_connecting() {
+        time_timer = 0;
+        const double end_in = time_limit_seconds_until(0);
+        if (end_in < 0) return;
+        if (end_in <= 0) con_end(EndCause::kTimeUp);
+        time_timer =
+            event_loop_after(loop, static_cast<int>(std::ceil(std::min(end_in, 3600.0) * 1000)),
+                             [this] { watch_time_while_connecting(); });
+    }
 
     // The caller's time: the warning, then the end of the session, whose
     // goodbye the one way out draws.

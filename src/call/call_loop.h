@@ -28,8 +28,11 @@ inline constexpr int kCallTimeWarningMinutes = 2;
 /// How long the time warning holds the board back, unless a key comes first.
 inline constexpr int kCallWarningMs = 5000;
 
-/// How long a lone Esc waits for the rest of a key's sequence.
+/// How long a lone Esc waits for the rest of a key's sequence: a terminal
+/// sends a key's sequence in one write; a caller's telnet or modem link may
+/// split it, as the console's key wait knows.
 inline constexpr int kCallEscapeWaitMs = 100;
+inline constexpr int kCallEscapeWaitCallerMs = 300;
 
 struct CallPlan {
     std::string host;  ///< a name or a numeric address, checked (probe_target_problem)

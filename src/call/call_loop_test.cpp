@@ -462,26 +462,34 @@ TEST(CallLoop, TheMenuHangsUpOrGoesBack) {
 }
 
 // A door caller's time runs out in a call: a warning two minutes before,
-// then the session ends as time up, the call with it.
+// then the session ends as time up, the call with it; while the board is
+// still being called, the end comes all the same.
 TEST(CallLoop, TheCallersTimeEndsTheCall) {
-    fresh_program();
-    test_console_start(Charset::kUtf8);
-    time_limit_grant(3, 0.1);  // minutes of a tenth of a second
-    time_limit_begin();
-    std::vector<FakeBoard> boards{{FakeBehaviour::kSilent, "127.0.0.1", 0}};
+    std::vector<FakeBoard> boards{{FakeBehaviour::kSilent, "127.0.0.1", 0},
+                                  {FakeBehaviour::kBacklogFull, "127.0.0.2", 0}};
     std::string problem;
     const FakeFarmHandle farm = fake_farm_start(boards, 1, {}, problem);
     ASSERT_TRUE(farm) << problem;
-    push_bytes("", false);
-    CallResult r;
-    try {
-        call_loop_run(plan_for(boards[0].port), r);
-        ADD_FAILURE() << "the call outlived the caller's time";
-    } catch (const ConsoleEnd& e) {
-        EXPECT_EQ(e.cause, EndCause::kTimeUp);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "in the call" : "while calling");
+        fresh_program();
+        test_console_start(Charset::kUtf8);
+        time_limit_grant(3, 0.1);  // minutes of a tenth of a second
+        time_limit_begin();
+        push_bytes("", false);
+        const FakeBoard& board = boards[answers ? 0 : 1];
+        CallPlan plan = plan_for(board.port);
+        plan.host = board.address;
+        CallResult r;
+        try {
+            call_loop_run(plan, r);
+            ADD_FAILURE() << "the call outlived the caller's time";
+        } catch (const ConsoleEnd& e) {
+            EXPECT_EQ(e.cause, EndCause::kTimeUp);
+        }
+        EXPECT_EQ(r.connected, answers);
+        EXPECT_EQ(contains(console_output(), "2 minutes left in this session"), answers);
     }
-    EXPECT_TRUE(r.connected);
-    EXPECT_TRUE(contains(console_output(), "2 minutes left in this session"));
 }
 
 // Idle: silence both ways ends the session as idle does; the board's
