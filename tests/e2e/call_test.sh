@@ -133,6 +133,19 @@ wait_row 24 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
 wait_row 25 "Press any key to return to menu."
 echo "ok call and hang up"
 
+# The window's new size reaches the remote: it says the window is too small.
+call_the_remote
+tm resize-window -t e2e -x 70 -y 20
+wait_for "Dialboard needs a terminal of 80 x 24; this one is 70 x 20."
+tm resize-window -t e2e -x 80 -y 25
+wait_gone "Dialboard needs a terminal"
+wait_for "Total number of BBS's:  60"
+keys C-]
+wait_row 25 "Call menu:"
+keys h
+wait_row 25 "Press any key to return to menu."
+echo "ok the window's size"
+
 # The remote says goodbye and hangs up.
 call_the_remote
 keys Escape
@@ -158,6 +171,16 @@ keys Escape
 wait_for "Thank you for using Dialboard v1.0"
 check_program_end 0
 echo "ok Esc gives up"
+
+# A fatal signal in a call ends the program as ever, the call's line written.
+start_program "$E2E_WORK/home" "--log='$LOG'"
+past_introduction 62
+to_the_loopback_board
+call_the_remote
+kill -TERM "$(program_pid)"
+check_program_end 143
+grep -q " call=60 .* end=signal$" "$LOG" || fail "no log line for the call a signal ended: $(cat "$LOG")"
+echo "ok a signal in a call"
 
 grep -q " call=60 board=\"Loopback Board\" to=\"127.0.0.1:$REMOTE_PORT\" type=telnet from_board=[1-9][0-9]* to_board=[1-9][0-9]* end=hung-up$" "$LOG" ||
   fail "no log line for the call hung up: $(cat "$LOG")"
