@@ -4,7 +4,8 @@
 // a door (pipes, CP437, the terminal's probe unanswered). Then a caller on a
 // socket whose terminal answers the probe at once, as an 80 x 25 and as an
 // 80 x 24 CP437 terminal: how long the probe takes, and the bytes of one
-// visit in each size.
+// visit in each size. The list's keys once more on a copy whose boards the
+// probe has tried, each with its mark.
 //
 //   program_bench DIALBOARD SAMPLE_DIR
 #include <poll.h>
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/sauce.h"
+#include "directory/board_status.h"
 #include "program_link.h"
 
 namespace {
@@ -82,7 +85,7 @@ void stop(const Child& c, const std::string& dir) {
     std::filesystem::remove_all(dir);
 }
 
-void run(const char* program, const std::string& sample, bool pty) {
+void run(const char* program, const std::string& sample, bool pty, const char* what = "") {
     const std::string dir = scratch_copy(sample);
 
     const auto t0 = Clock::now();
@@ -90,9 +93,9 @@ void run(const char* program, const std::string& sample, bool pty) {
     const std::string intro = read_until(c, "Press any key to continue.");
     const auto t1 = Clock::now();
     if (write(c.to, " ", 1) < 0) return;
-    read_until(c, "Press A to add a new BBS");
+    size_t list = read_until(c, "Press A to add a new BBS").size();
     const auto t2 = Clock::now();
-    bytes_for(c, "");  // let the list's last bytes arrive
+    list += bytes_for(c, "");  // let the list's last bytes arrive
 
     const size_t down = bytes_for(c, "\x1b[B");
     const size_t right = bytes_for(c, "\x1b[C");
@@ -103,18 +106,75 @@ void run(const char* program, const std::string& sample, bool pty) {
     std::string downs;
     for (int i = 0; i < 20; i++) downs += "\x1b[B";
     const size_t twenty_downs = bytes_for(c, downs);
+    // n hides the boards that do not answer, and shows them again.
+    const size_t hide = bytes_for(c, "n");
+    const size_t show = bytes_for(c, "n");
     auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("%-22s start to introduction %6.1f ms (%zu bytes), to the list %6.1f ms\n",
-                pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", ms(t1 - t0), intro.size(),
-                ms(t2 - t0));
+    std::printf(
+        "%-22s%s start to introduction %6.1f ms (%zu bytes), to the list %6.1f ms (%zu bytes)\n",
+        pty ? "terminal (pty, utf8)" : "door (pipes, cp437)", what, ms(t1 - t0), intro.size(),
+        ms(t2 - t0), list);
     std::printf(
         "%-22s arrow down %zu bytes, arrow right %zu bytes, page down %zu bytes, page up %zu "
         "bytes\n",
         "", down, right, page, page_back);
-    std::printf("%-22s 20 arrow downs at once %zu bytes (%.1f x one)\n", "", twenty_downs,
-                static_cast<double>(twenty_downs) / static_cast<double>(down));
+    std::printf("%-22s 20 arrow downs at once %zu bytes (%.1f x one); n %zu bytes, n again %zu\n",
+                "", twenty_downs, static_cast<double>(twenty_downs) / static_cast<double>(down),
+                hide, show);
 
     stop(c, dir);
+}
+
+// A copy of the sample whose boards the probe has tried: each advertisement
+// gives an address in a SAUCE record after its Ctrl+Z, as an import writes
+// one, and the status file has them answered, answered, failing, not
+// answering and never tried in turn: every page shows marks of each kind,
+// each page others.
+std::string probed_copy(const std::string& sample) {
+    const std::string dir = std::filesystem::temp_directory_path() /
+                            ("dialboard-bench-probed-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(sample, dir, std::filesystem::copy_options::recursive);
+    const int64_t now = 1'772'396'045;  // 2026-03-01T20:14:05Z
+    BoardStatus status;
+    for (int i = 0; std::filesystem::exists(dir + "/" + advertisement_file(i)); i++) {
+        const std::string host = "board-" + std::to_string(i) + ".example.org";
+        Sauce sauce;
+        sauce.title = host;
+        sauce_add_comment(sauce, "Address", host);
+        if (FILE* f = std::fopen((dir + "/" + advertisement_file(i)).c_str(), "ab")) {
+            const std::string trailer = sauce_trailer(sauce);
+            std::fwrite(trailer.data(), 1, trailer.size(), f);
+            std::fclose(f);
+        }
+        BoardStatusEntry& e = status.entries[host + ":23"];
+        e.key = host + ":23";
+        e.first_seen = now - 30 * 86400;
+        e.last_try = now;
+        e.tries = 3;
+        if (i % 5 == 4) {
+            e.tries = 0;
+            e.results = {"skipped"};
+        } else if (i % 5 < 2) {
+            e.last_answered = now;
+            e.answers = 3;
+            e.results = {"answered", "answered", "answered"};
+        } else if (i % 5 == 2) {
+            e.last_answered = now - 86400;
+            e.answers = 2;
+            e.failing_since = now;
+            e.results = {"answered", "answered", "timeout"};
+        } else {
+            e.failing_since = now - 3 * 86400;
+            e.results = {"silent", "silent", "silent"};
+        }
+    }
+    if (FILE* f = std::fopen((dir + "/" + kBoardStatusName).c_str(), "wb")) {
+        const std::string text = board_status_format(status);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return dir;
 }
 
 // Paging through a directory of 600 boards (the sample's, ten times over):
@@ -234,5 +294,9 @@ int main(int argc, char** argv) {
     caller_session(program.c_str(), argv[2]);
     answered_session(program.c_str(), argv[2], 25);
     answered_session(program.c_str(), argv[2], 24);
+    const std::string probed = probed_copy(argv[2]);
+    run(program.c_str(), probed, true, " probed");
+    run(program.c_str(), probed, false, " probed");
+    std::filesystem::remove_all(probed);
     return 0;
 }

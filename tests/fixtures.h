@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browse/list_state.h"
 #include "console/console.h"
+#include "directory/board_status.h"
 #include "directory/directory_state.h"
 #include "directory/store.h"
 #include "door/session_log.h"
@@ -32,6 +34,26 @@ void fresh_program();
 /// A fresh program and console (fresh_program), with `count` boards whose masks
 /// `masks(i)` gives (all zero without it).
 void fixture_program(int count, const std::function<AttributeBlock(int)>& masks = nullptr);
+
+/// When fixture_status_entry's boards were last tried: 2026-03-01T20:14:05Z.
+extern const int64_t kFixtureLastTry;
+
+/// An entry of the status file at `key` whose board_status_mark is `mark`
+/// (kNeverTried: one only skipped). Last tried at kFixtureLastTry; kAnswered
+/// answered then, its banner naming "Mystic BBS"; kFailing last answered a
+/// week before and timed out at the last try; kNotAnswering never answered,
+/// failing for 72 hours (silent, silent, refused).
+BoardStatusEntry fixture_status_entry(const std::string& key, BoardMark mark);
+
+/// The address fixture_probed gives board `i`: board-I.example.org, port 23.
+std::string fixture_board_key(int i);
+
+/// Writes a directory into the current folder whose board i (fixture_name)
+/// has an advertisement made for fixture_board_key(i) and, in the status
+/// file, fixture_status_entry(key, marks[i]); no line for kNeverTried. No
+/// status file at all when `with_status` is false. Then opens it
+/// (store_open) into g_directory.
+void fixture_probed(const std::vector<BoardMark>& marks, bool with_status = true);
 
 /// A scratch folder that the test works in: made and entered on
 /// construction, left and removed on destruction.

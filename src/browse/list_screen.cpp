@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "browse/find.h"
@@ -22,12 +23,16 @@ constexpr int kPerPage = 24;
 constexpr int kPerColumn = 12;
 
 struct ListPage {
-    std::vector<int> matches;  ///< record numbers that match, in record order
+    std::vector<int> matches;      ///< record numbers that match, in record order
+    std::vector<BoardMark> marks;  ///< by record, as the store has them; empty: none probed
     int page = 0;
     int shown = 0;           ///< names on the page on show
-    bool find_note = false;  ///< a find's note stands on row 25 until the next key
+    bool find_note = false;  ///< a find's note, or n's, stands on row 25 until the next key
     int last_page() const { return (static_cast<int>(matches.size()) - 1) / kPerPage; }
     int record_at(int slot) const { return matches[static_cast<size_t>(page * kPerPage + slot)]; }
+    BoardMark mark_of(size_t record) const {
+        return record < marks.size() ? marks[record] : BoardMark::kNeverTried;
+    }
 };
 
 // The column (0 left, 1 right) and the screen row of slot `slot`.
@@ -38,12 +43,19 @@ int slot_row(int slot) {
     return slot % kPerColumn + 9;
 }
 
-std::vector<int> build_matches() {
+// The boards of the chosen categories but those n hides, which `hidden`
+// counts.
+std::vector<int> build_matches(const ListPage& p, int* hidden = nullptr) {
     std::vector<int> matches;
     const auto& records = g_directory.directory.records;
-    for (size_t i = 0; i < records.size(); i++)
-        if (record_matches(records[i], g_directory.selection))
-            matches.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < records.size(); i++) {
+        if (!record_matches(records[i], g_directory.selection)) continue;
+        if (g_list.hiding && p.mark_of(i) == BoardMark::kNotAnswering) {
+            if (hidden) ++*hidden;
+            continue;
+        }
+        matches.push_back(static_cast<int>(i));
+    }
     return matches;
 }
 
@@ -65,17 +77,28 @@ void draw_header() {
     con_set_color(kYellow);
 }
 
-// The screen when no board matches; only Esc, Ctrl+C, S and A lead on.
+// The screen when no board matches; only Esc, Ctrl+C, S and A lead on,
+// and N when it hides every board that matches (`hidden` of them): N then
+// shows them again, and the list is drawn anew.
 // Every value the key reader gives is folded and compared, the scan code
 // of an extended key too (Del, scan code 83, reads as 's').
-ListCommand empty_list() {
+ListCommand empty_list(int hidden) {
     put_centered(9, "Selection criteria too strict.");
     put_centered(10, "No BBS's selected.");
+    if (hidden > 0)
+        put_centered(11, std::to_string(hidden) +
+                             (hidden == 1 ? " board that does not answer is hidden"
+                                          : " boards that do not answer are hidden") +
+                             ": press N to show them.");
     put_centered(13, "Press S to select categories, or ESC to exit the program.");
     if (!store_read_only()) put_centered(14, "Press A to add a new BBS.");
     for (;;) {
         const int key = std::tolower(con_read_key());
         if (key == 3 || key == 27 || key == 's' || key == 'a') return ListCommand{"", key, -1};
+        if (key == 'n' && hidden > 0) {
+            g_list.hiding = false;
+            return ListCommand{"", key, -1};
+        }
     }
 }
 
@@ -89,6 +112,14 @@ void draw_names(ListPage& p) {
         con_write_glyphs(
             record_name(g_directory.directory.records[static_cast<size_t>(p.record_at(slot))]));
     }
+}
+
+// Each board's mark in the cell before its arrow's, which the list leaves
+// blank: nothing moves, and a board never tried keeps the blank.
+void draw_marks(const ListPage& p) {
+    for (int slot = 0; slot < p.shown; slot++)
+        put_board_mark(draw_arrow_column(slot_column(slot)) - 1, slot_row(slot),
+                       p.mark_of(static_cast<size_t>(p.record_at(slot))));
 }
 
 // Row 25: the editor's keys, for the SysOp; blank for callers.
@@ -119,6 +150,7 @@ void draw_footer(const ListPage& p) {
 void draw_page(ListPage& p) {
     draw_header();
     draw_names(p);
+    draw_marks(p);
     draw_footer(p);
     int& slot = g_list.cursor_slot;
     slot = std::clamp(slot, 0, p.shown - 1);
@@ -201,6 +233,41 @@ void find_board(ListPage& p, int& page_number) {
     list_draw_cursor(g_list.cursor_slot, false);
 }
 
+// A note on row 25, in place of the editor's keys until the next key.
+void put_list_note(ListPage& p, const std::string& text) {
+    con_set_attr(pc_attr(kWhite, kBlue));
+    con_goto(1, 25);
+    con_clear_eol();
+    put_centered(25, text);
+    draw_park_cursor(kBlue);
+    p.find_note = true;
+}
+
+// 'n': hides the boards that do not answer, or shows them again, and says
+// so on row 25. The arrow stays on its board while it is listed, else goes
+// to the next one listed. False when no board is left to list.
+bool toggle_not_answering(ListPage& p, int& page_number) {
+    if (p.marks.empty()) {
+        put_list_note(p, "No board has been tried yet: every one is shown.");
+        return true;
+    }
+    const int under = p.record_at(g_list.cursor_slot);
+    g_list.hiding = !g_list.hiding;
+    int hidden = 0;
+    p.matches = build_matches(p, &hidden);
+    if (p.matches.empty()) return false;
+    const auto at = std::lower_bound(p.matches.begin(), p.matches.end(), under);
+    const int position = static_cast<int>(
+        at == p.matches.end() ? p.matches.size() - 1 : static_cast<size_t>(at - p.matches.begin()));
+    g_list.cursor_slot = position % kPerPage;
+    show_page(p, page_number, position / kPerPage);
+    put_list_note(p, g_list.hiding
+                         ? "Boards that do not answer hidden (" + std::to_string(hidden) +
+                               ").  N shows them again."
+                         : std::string("Boards that do not answer shown.  N hides them again."));
+    return true;
+}
+
 }  // namespace
 
 void list_draw_cursor(int slot, bool first) {
@@ -215,10 +282,12 @@ ListCommand list_screen(int& page_number) {
     // Another node may have changed init since we read it.
     store_refresh();
     ListPage p;
-    p.matches = build_matches();
+    p.marks = store_board_marks();
+    int hidden = 0;
+    p.matches = build_matches(p, &hidden);
     if (p.matches.empty()) {
         draw_header();
-        return empty_list();
+        return empty_list(hidden);
     }
     // After the list shrank (a narrower choice, a delete) the page may lie
     // beyond the last: show the last one, and keep the page asked for, so
@@ -252,6 +321,9 @@ ListCommand list_screen(int& page_number) {
             case Command::kPgUp: turn_page(p, page_number, p.page - 1); continue;
             case Command::kPgDn: turn_page(p, page_number, p.page + 1); continue;
             case Command::kFind: find_board(p, page_number); continue;
+            case Command::kHide:
+                if (toggle_not_answering(p, page_number)) continue;
+                return ListCommand{"", k.key, -1};  // drawn anew: the empty list
             default: break;
         }
         list_draw_cursor(g_list.cursor_slot, false);

@@ -4,7 +4,9 @@
 //
 // Slot s (0-23) stands in the left (s < 12) or right column of the two
 // that the ui's draw_arrow_column places, on row s % 12 + 9: the arrow takes
-// three columns there and the name starts three further on.
+// three columns there and the name starts three further on. The cell
+// before the arrow's holds the board's mark, once the probe has tried it
+// (ui/draw.h's put_board_mark).
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@
 
 struct ListCommand {
     std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
-    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd', 'e' or 'c'
+    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd', 'e', 'c', or 'n' (draw anew)
     int record = -1;   ///< for `file`, 'd', 'e' and 'c': the record of the board under the arrow
 };
 

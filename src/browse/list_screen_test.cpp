@@ -301,3 +301,199 @@ TEST(ListScreen, ABurstOfKeysDrawsOneFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using M = BoardMark;
+
+// Fourteen boards: on the left an answered one, a failing one, one not
+// answering and one never tried, then ten never tried; on the right an
+// answered one and one not answering.
+std::vector<BoardMark> fourteen_marks() {
+    std::vector<BoardMark> marks(14, M::kNeverTried);
+    marks[0] = marks[12] = M::kAnswered;
+    marks[1] = M::kFailing;
+    marks[2] = marks[13] = M::kNotAnswering;
+    return marks;
+}
+
+// Each probed board's mark stands in the cell before its arrow's, in its
+// colour on the list's blue; the names and the arrow keep their cells. A
+// UTF-8 terminal is sent the check mark as U+221A, a CP437 one as 0xFB.
+TEST(ListScreen, MarksBesideTheBoardsTheProbeTried) {
+    const struct {
+        Charset charset;
+        const char* check_mark;  // as sent
+    } charsets[] = {{Charset::kUtf8, "\xE2\x88\x9A"}, {Charset::kCp437, "\xFB"}};
+    const struct {
+        int col, row;
+        uint8_t glyph, attr;
+    } cells[] = {
+        {1, 9, 0xFB, 0x1A},  {1, 10, '?', 0x1E},  {1, 11, 'x', 0x1C},  {1, 12, ' ', 0x1F},
+        {41, 9, 0xFB, 0x1A}, {41, 10, 'x', 0x1C}, {41, 11, ' ', 0x1F},  // no board there
+    };
+    for (const auto& c : charsets) {
+        SCOPED_TRACE(c.charset == Charset::kUtf8 ? "utf8" : "cp437");
+        ScratchDir dir;
+        fresh_program();
+        test_console_start(c.charset);
+        fixture_probed(fourteen_marks());
+        int page = 0;
+        push({27});
+        list_screen(page);
+        const VtTerminal vt = console_terminal();
+        for (const auto& cell : cells) {
+            SCOPED_TRACE(std::to_string(cell.col) + "," + std::to_string(cell.row));
+            EXPECT_EQ(static_cast<uint8_t>(text_at(cell.col, cell.row, 1)[0]), cell.glyph);
+            EXPECT_EQ(con_attr_at(cell.col, cell.row), cell.attr);
+            EXPECT_EQ(vt.cells[cell.row - 1][cell.col - 1].ch, cell.glyph);
+        }
+        EXPECT_EQ(vt_compare(vt, g_console.screen), "");
+        const std::string output = console_output();
+        EXPECT_NE(output.find(c.check_mark), std::string::npos);
+        if (c.charset == Charset::kCp437) {
+            EXPECT_EQ(output.find("\xE2\x88\x9A"), std::string::npos);
+        }
+        EXPECT_EQ(text_at(2, 9, 12), "-->Board 000");
+        EXPECT_EQ(text_at(45, 10, 9), "Board 013");
+    }
+}
+
+// Without a status file, or with one that knows none of the boards, the
+// list is drawn byte for byte as it was before there were marks.
+TEST(ListScreen, BoardsNeverTriedDrawAsBefore) {
+    std::string drawn[3];
+    for (int variant = 0; variant < 3; variant++) {
+        SCOPED_TRACE(variant);
+        ScratchDir dir;
+        fresh_program();
+        // 0: no status file; 1: one of other addresses; 2: only skips.
+        fixture_probed(std::vector<BoardMark>(30, M::kNeverTried), variant != 0);
+        if (variant == 2) {
+            BoardStatus status;
+            for (int i = 0; i < 30; i++)
+                status.entries[fixture_board_key(i)] =
+                    fixture_status_entry(fixture_board_key(i), M::kNeverTried);
+            dir.write("board-status", board_status_format(status));
+        }
+        int page = 0;
+        push({0, 80, 0, 81, 0, 73, 27});
+        list_screen(page);
+        drawn[variant] = console_output();
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[2], drawn[0]);
+}
+
+// An arrow move sends the arrow alone, whatever the marks.
+TEST(ListScreen, MarksCostAnArrowMoveNothing) {
+    ScratchDir dir;
+    fresh_program();
+    fixture_probed(fourteen_marks());
+    int page = 0;
+    push({27});
+    list_screen(page);
+    const size_t before = console_output().size();
+    push({0, 80, 27});
+    list_screen(page);
+    EXPECT_LT(console_output().size() - before, 60u) << console_output().substr(before);
+}
+
+// n hides the boards that do not answer and shows them again; the arrow
+// keeps to its board, or goes to the next one listed; row 25 says what n
+// did until the next key. Enter then names the board under the arrow.
+TEST(ListScreen, NHidesTheBoardsThatDoNotAnswer) {
+    const std::vector<int> kDown{0, 80};
+    const struct {
+        const char* note;
+        std::vector<std::vector<int>> keys;  // ending in Enter
+        const char* file;
+        bool hiding;  // afterwards
+    } rows[] = {
+        {"the arrow stays on its board", {kDown, kDown, kDown, {'n'}, {13}}, "file0003", true},
+        {"a hidden board under the arrow gives way to the next",
+         {kDown, kDown, {'n'}, {13}},
+         "file0003",
+         true},
+        {"the rest close up", {{'n'}, kDown, kDown, {13}}, "file0003", true},
+        {"n again shows them", {kDown, kDown, {'n'}, {'n'}, {13}}, "file0003", false},
+        {"upper-case N does nothing here", {{'N'}, kDown, kDown, {13}}, "file0002", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        ScratchDir dir;
+        fresh_program();
+        fixture_probed(fourteen_marks());
+        int page = 0;
+        for (const auto& k : r.keys) push(k);
+        EXPECT_EQ(list_screen(page).file, r.file);
+        EXPECT_EQ(g_list.hiding, r.hiding);
+    }
+
+    // What the page shows while hiding: Board 002 and 013 are left out,
+    // the others close up into the left column, and the note stands until
+    // the next key (the keys run out on it).
+    ScratchDir dir;
+    fresh_program();
+    fixture_probed(fourteen_marks());
+    int page = 0;
+    push({'n'});
+    EXPECT_TRUE(run_until_exit([&] { list_screen(page); }).input_ended);
+    EXPECT_EQ(text_at(1, 11, 13), "    Board 003");
+    EXPECT_EQ(text_at(1, 20, 13), "\xFB   Board 012");
+    EXPECT_EQ(con_row_text(9).substr(40), std::string(40, ' '));
+    EXPECT_TRUE(centered_on(25, "Boards that do not answer hidden (2).  N shows them again."));
+    EXPECT_EQ(con_attr_at(centered_column("Boards"), 25), 0x1F);
+    EXPECT_TRUE(centered_on(6, "Total number of BBS's:  14")) << "the total counts every board";
+    // Kept for the list's next visit; the next key takes the note away.
+    push({0, 80, 27});
+    list_screen(page);
+    EXPECT_EQ(text_at(5, 11, 9), "Board 003");
+    EXPECT_TRUE(centered_on(25, "Press A to add a new BBS, or E to edit, or D to delete."));
+    push({'n'});
+    EXPECT_TRUE(run_until_exit([&] { list_screen(page); }).input_ended);
+    EXPECT_TRUE(centered_on(25, "Boards that do not answer shown.  N hides them again."));
+    EXPECT_EQ(text_at(5, 11, 9), "Board 002");
+}
+
+// When n leaves no board of the chosen ones, the list says how many it
+// hides, and n there shows them again.
+TEST(ListScreen, NHidingEveryBoardListed) {
+    ScratchDir dir;
+    fresh_program();
+    fixture_probed({M::kNotAnswering, M::kNotAnswering});
+    int page = 0;
+    push({'n'});
+    EXPECT_EQ(list_screen(page).key, 'n');
+    EXPECT_TRUE(g_list.hiding);
+    push({'x', 'N'});
+    EXPECT_EQ(list_screen(page).key, 'n');
+    EXPECT_TRUE(centered_on(10, "No BBS's selected."));
+    EXPECT_TRUE(centered_on(11, "2 boards that do not answer are hidden: press N to show them."));
+    EXPECT_FALSE(g_list.hiding);
+    push({27});
+    list_screen(page);
+    EXPECT_EQ(text_at(5, 9, 9), "Board 000");
+
+    // With nothing hidden, n on the empty list waits like any other key.
+    g_directory.selection.page0_mask = 1;
+    push({'n', 's'});
+    EXPECT_EQ(list_screen(page).key, 's');
+    EXPECT_EQ(con_row_text(11), std::string(80, ' '));
+}
+
+// No status file: nothing to hide, and row 25 says why.
+TEST(ListScreen, NBeforeAnyProbe) {
+    ScratchDir dir;
+    fresh_program();
+    fixture_probed(std::vector<BoardMark>(3, M::kNeverTried), false);
+    int page = 0;
+    push({'n', 0, 80, 13});
+    EXPECT_EQ(list_screen(page).file, "file0001");
+    EXPECT_FALSE(g_list.hiding);
+    push({'n'});
+    EXPECT_TRUE(run_until_exit([&] { list_screen(page); }).input_ended);
+    EXPECT_TRUE(centered_on(25, "No board has been tried yet: every one is shown."));
+}
+
+}  // namespace

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kOfferRow = 24;
+// Above the probe's line (row 24) and the prompt (row 25).
+constexpr int kOfferRow = 23;
 constexpr std::string_view kPressAnyKey = "  Press any key.";
 constexpr std::string_view kEllipsis = "...";
 
@@ -162,10 +163,9 @@ std::string call_terminal_type(const ConsoleTerminal& terminal) {
 
 void call_offer_draw(const CallTarget& target) {
     if (target.offer != CallOffer::kCallable && target.offer != CallOffer::kCannot) return;
-    con_set_attr(pc_attr(kLightGrey, kBlack));
-    con_goto(1, kOfferRow);
-    con_clear_eol();
-    con_set_color(kLightCyan);
+    // The art's own row is never written over: C calls all the same.
+    if (!con_row_blank(kOfferRow)) return;
+    con_set_attr(pc_attr(kLightCyan, kBlack));
     if (target.offer == CallOffer::kCannot)
         put_centered_glyphs(kOfferRow, target.problem);
     else

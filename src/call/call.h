@@ -59,10 +59,10 @@ std::string call_address_text(const std::string& host, long port);
 /// UTF-8 caller's telnet client named) otherwise; "ANSI" when none is known.
 std::string call_terminal_type(const ConsoleTerminal& terminal);
 
-/// Row 24 of the board's screen, a line of its own above the prompt: the
-/// offer ("Press C to call this board at host:port.") or why the address
-/// cannot be called. Nothing for a board without an address or a user who
-/// may not call.
+/// Row 23 of the board's screen, a line of its own above the probe's line
+/// and the prompt, when the art leaves it blank: the offer ("Press C to
+/// call this board at host:port.") or why the address cannot be called.
+/// Nothing for a board without an address or a user who may not call.
 void call_offer_draw(const CallTarget& target);
 
 /// C on the board's screen: calls a callable board and runs the call; for

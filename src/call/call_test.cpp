@@ -234,9 +234,9 @@ TEST(Call, TheBoardsScreenOffersTheCall) {
         push_keys("x");
         open_advertisement(ListCommand{"", 0, r.record});
         if (r.row24.empty())
-            EXPECT_EQ(con_row_text(24), std::string(80, ' '));
+            EXPECT_EQ(con_row_text(23), std::string(80, ' '));
         else
-            EXPECT_TRUE(centered_on(24, r.row24));
+            EXPECT_TRUE(centered_on(23, r.row24));
         EXPECT_TRUE(centered_on(25, "Press any key to return to menu."));
     }
 }
@@ -296,7 +296,7 @@ TEST(Call, CCallsFromTheBoardsScreenAndTheList) {
                   std::string::npos)
             << shown_text();
         EXPECT_TRUE(centered_on(25, "Press any key to return to menu."));
-        EXPECT_TRUE(centered_on(24, "Press C to call this board at " + address + "."));
+        EXPECT_TRUE(centered_on(23, "Press C to call this board at " + address + "."));
         const std::string log = boards.read("calls.log");
         EXPECT_NE(log.find(" call=0 board=\"Board 000\" to=\"" + address +
                            "\" type=telnet from_board=0 to_board=0 end=refused\n"),
@@ -326,7 +326,7 @@ TEST(Call, CCallsFromTheBoardsScreenAndTheList) {
             const Typist user({{"The board refused the call.", "x"}}, true);
             EXPECT_TRUE(run_until_exit(main_loop).input_ended);
         }
-        EXPECT_TRUE(centered_on(24, "Press C to call this board at " + address + "."));
+        EXPECT_TRUE(centered_on(23, "Press C to call this board at " + address + "."));
         EXPECT_NE(third.read("calls.log").find("end=refused"), std::string::npos);
     }
     {

@@ -205,6 +205,13 @@ void con_ansi_write(std::string_view bytes) {
 
 // ---- for tests --------------------------------------------------------------
 
+bool con_row_blank(int row) {
+    if (row < 1 || row > kScreenRows) return false;
+    for (const Cell& cell : g_console.screen.cells[row - 1])
+        if (!screen_cell_is_blank(cell.ch) || (cell.attr & 0x70) != 0) return false;
+    return true;
+}
+
 std::string con_row_text(int row) {
     std::string s;
     for (const Cell& cell : g_console.screen.cells[row - 1]) s += static_cast<char>(cell.ch);

@@ -82,6 +82,11 @@ void con_write(std::string_view text);
 /// data files (board names), which must never act on the cursor or bell.
 void con_write_glyphs(std::string_view text);
 
+/// True when `row` (1-25) shows nothing: every cell a blank glyph on a
+/// black background. What a screen asks before it writes over a row of
+/// a text it drew.
+bool con_row_blank(int row);
+
 /// Rings the bell.
 void con_bell();
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "base/data_file.h"
 #include "directory/advertisement.h"
@@ -17,11 +18,25 @@
 
 namespace {
 
+// The probe's findings for the boards of g_directory, and the versions of
+// the files they were read from.
+struct StatusCache {
+    bool valid = false;
+    DirectoryStamp init;    ///< init's, as g_directory was read from it
+    size_t count = 0;       ///< the boards g_directory held
+    DirectoryStamp status;  ///< the status file's
+    DirectoryStamp folder;  ///< the folder's: its names change when a file is made or renamed
+    BoardStatus file;       ///< the status file as read
+    std::vector<std::string> keys;  ///< each board's key in it, "" for none
+    std::vector<BoardMark> marks;   ///< by record; empty without a status file
+};
+
 // Where the directory lies and which version of init g_directory holds.
 struct StoreState {
     std::string folder = ".";
     bool read_only = false;
     DirectoryStamp loaded;  ///< which version of init the directory was read from
+    StatusCache status;
 };
 
 StoreState g_store;
@@ -232,6 +247,7 @@ AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen
     }
     w.name = place_now(record);
     const int err = w.name.empty() ? ENOENT : advertisement_write_new(store_path(w.name), bytes);
+    if (err == 0) g_store.status.valid = false;  // the board has an address now
     if (err == EEXIST) w.status = AdvertisementWrite::kExists;
     if (err != 0 && err != EEXIST) {
         w.status = AdvertisementWrite::kFailed;
@@ -340,4 +356,76 @@ StatusUpdate store_update_status(const std::function<void(BoardStatus&)>& update
         u.error = std::string("cannot write ") + kBoardStatusName + ": " + std::strerror(err);
     }
     return u;
+}
+
+// ---- the probe's findings on the screens -----------------------------------
+
+namespace {
+
+// Reads the status file and each board's address again when init, the
+// status file or the folder's names changed since they were read. Without
+// a status file nothing is read: one stat(2).
+void status_cache_refresh() {
+    StatusCache& c = g_store.status;
+    const std::string path = store_path(kBoardStatusName);
+    if (!directory_stamp(path).exists) {
+        c = StatusCache{};
+        return;
+    }
+    const std::string init = init_path();
+    const auto current = [&] {
+        return c.valid && c.init == directory_stamp(init) &&
+               c.count == g_directory.directory.records.size() &&
+               c.status == directory_stamp(path) && c.folder == directory_stamp(g_store.folder);
+    };
+    if (current()) return;
+    // Under the lock no delete renames the advertisements while they are read.
+    const DirLock lock = dir_lock(init, LockMode::kShared, nullptr, !g_store.read_only);
+    reload_held();
+    StatusCache fresh;
+    // The stamps before the reading: a file replaced meanwhile is read again next time.
+    fresh.folder = directory_stamp(g_store.folder);
+    fresh.status = directory_stamp(path);
+    fresh.init = directory_stamp(init);
+    fresh.count = g_directory.directory.records.size();
+    // The file system's clock ticks in milliseconds: a folder changed this
+    // second may change again with the same time, unseen. Until it has been
+    // still for a second, it is read again each time.
+    fresh.valid = fresh.folder.mtime_sec < static_cast<int64_t>(std::time(nullptr)) - 1;
+    std::string problem;
+    const BoardStatusRead read = board_status_load(path, fresh.file, problem);
+    // A damaged file still gives its whole lines; a FIFO or a folder, none.
+    if (read == BoardStatusRead::kOk || read == BoardStatusRead::kDamaged) {
+        const int count = static_cast<int>(fresh.count);
+        const AdvertisementPlaces places = advertisement_places(init, count);
+        fresh.keys.resize(fresh.count);
+        fresh.marks.resize(fresh.count, BoardMark::kNeverTried);
+        for (int i = 0; i < count; i++) {
+            const std::string file = places.file(i);
+            if (file.empty()) continue;
+            const auto at = static_cast<size_t>(i);
+            fresh.keys[at] =
+                board_status_address(advertisement_info_of(store_path(file)).contact).key;
+            const auto entry = fresh.file.entries.find(fresh.keys[at]);
+            if (entry != fresh.file.entries.end())
+                fresh.marks[at] = board_status_mark(&entry->second);
+        }
+    }
+    c = std::move(fresh);
+}
+
+}  // namespace
+
+const std::vector<BoardMark>& store_board_marks() {
+    status_cache_refresh();
+    return g_store.status.marks;
+}
+
+std::optional<BoardStatusEntry> store_board_status(int record) {
+    status_cache_refresh();
+    const StatusCache& c = g_store.status;
+    if (record < 0 || static_cast<size_t>(record) >= c.keys.size()) return std::nullopt;
+    const auto entry = c.file.entries.find(c.keys[static_cast<size_t>(record)]);
+    if (entry == c.file.entries.end()) return std::nullopt;
+    return entry->second;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -248,3 +249,20 @@ struct StatusUpdate {
 /// ...) and the lines before the damage carry on; a FIFO or a folder at
 /// the name is the SysOp's, never replaced (`error` then).
 StatusUpdate store_update_status(const std::function<void(BoardStatus&)>& update);
+
+// ---- the probe's findings on the screens ---------------------------------
+
+/// What the screens show beside each board of g_directory.directory, by
+/// record number: empty when the folder has no status file (no board was
+/// probed), so that nothing of it is read. Each board's address comes from
+/// its advertisement's SAUCE record, read under the shared lock; that is
+/// done once per version of init, of the status file and of the folder's
+/// names (an import that makes an advertisement again renames it in), not
+/// at every draw. Reloads g_directory.directory first when another copy
+/// changed init.
+const std::vector<BoardMark>& store_board_marks();
+
+/// The status file's entry for board `record` of g_directory.directory, as
+/// store_board_marks reads them; none when the board's address has none,
+/// or there is no status file.
+std::optional<BoardStatusEntry> store_board_status(int record);

@@ -37,6 +37,9 @@ std::string style_sheet() {
         ".board{margin:0 0 2.5em}\n"
         ".categories{margin:0 0 .6em;padding:0;list-style:none;color:#55ffff}\n"
         ".categories li{display:inline;margin-right:1.5em}\n"
+        // What the probe found, in the colours of the list's marks.
+        ".status{margin:0 0 .6em}\n"
+        ".answered{color:#55ff55}\n.failing{color:#ffff55}\n.not-answering{color:#ff5555}\n"
         // The font's own line height: rows of one background meet, and the
         // row below never paints over a descender, whichever font is found.
         "pre.advertisement{display:inline-block;margin:0;padding:0;background:#000;color:#aaa;"
@@ -146,13 +149,67 @@ void sauce_html(const std::string& file, std::string& out) {
     out += "</p>\n";
 }
 
+// The probe's last result that was a try, not a skip; "" for none.
+std::string last_tried_result(const BoardStatusEntry& e) {
+    for (auto it = e.results.rbegin(); it != e.results.rend(); ++it)
+        if (*it != "skipped") return *it;
+    return "";
+}
+
+// When `t` was, in a <time> a program can read.
+std::string time_html(int64_t t) {
+    const std::string iso = board_status_time(t);
+    return "<time datetime=\"" + iso + "\">" + iso.substr(0, 10) + " " + iso.substr(11, 5) +
+           " UTC</time>";
+}
+
+// What the probe found of the board at the address its advertisement
+// gives (`e`, null for none): whether it answered at the last try, when it
+// last answered and the software its banner named.
+void status_html(const BoardStatusEntry* e, std::string& out) {
+    const BoardMark mark = board_status_mark(e);
+    if (mark == BoardMark::kNeverTried) {
+        out += "<p class=\"status\">Not tried yet.</p>\n";
+        return;
+    }
+    const std::string result = last_tried_result(*e);
+    switch (mark) {
+        case BoardMark::kAnswered:
+            out += "<p class=\"status answered\">Answered at the last try.";
+            break;
+        case BoardMark::kFailing:
+            out += "<p class=\"status failing\">No answer at the last try (" + result + ").";
+            break;
+        default:
+            out +=
+                "<p class=\"status not-answering\">Not answering (" + result + " at the last try).";
+            break;
+    }
+    out += e->last_answered != 0 ? " Last answered " + time_html(e->last_answered) + "."
+                                 : std::string(" Never answered.");
+    if (!e->software.empty()) out += " Software: " + html_export_glyphs(e->software) + ".";
+    out += "</p>\n";
+}
+
+// The probe's findings, when the directory has a status file.
+struct PageStatus {
+    bool probed = false;
+    BoardStatus status;
+};
+
 void board_html(int record, const BbsRecord& r, const Categories& options,
-                const AdvertisementPlaces& places, std::string& out) {
+                const AdvertisementPlaces& places, const PageStatus& probe, std::string& out) {
     // Numbered as the boards' files are: board-7 shows file0007.
     out += "<section class=\"board\" id=\"board-" + std::to_string(record) + "\">\n";
     out += "<h2>" + html_export_glyphs(record_name(r)) + "</h2>\n";
     categories_html(r, options, out);
     const std::string file = places.file(record);
+    if (probe.probed)
+        status_html(
+            file.empty()
+                ? nullptr
+                : board_status_find(probe.status, advertisement_info_of(store_path(file)).contact),
+            out);
     if (file.empty() || !html_export_advertisement(store_path(file), out))
         out += "<p class=\"no-advertisement\">No advertisement.</p>\n";
     else
@@ -165,6 +222,11 @@ void page_html(const DirectorySnapshot& snap, const std::string& bbs_name, std::
     const Directory& directory = snap.directory;
     const AdvertisementPlaces& places = snap.places;
     const Categories options = categories_load();
+    // A damaged status file gives its whole lines; a FIFO in its place none.
+    PageStatus probe;
+    std::string problem;
+    const BoardStatusRead read = store_read_status(probe.status, problem);
+    probe.probed = read == BoardStatusRead::kOk || read == BoardStatusRead::kDamaged;
 
     // The BBS's own name, as its callers know it.
     const std::string title =
@@ -189,7 +251,8 @@ void page_html(const DirectorySnapshot& snap, const std::string& bbs_name, std::
                    html_export_glyphs(record_name(directory.records[i])) + "</a></li>\n";
         out += "</ul>\n</nav>\n";
     }
-    for (int i = 0; i < count; i++) board_html(i, directory.records[i], options, places, out);
+    for (int i = 0; i < count; i++)
+        board_html(i, directory.records[i], options, places, probe, out);
     out += "</body>\n</html>\n";
 }
 

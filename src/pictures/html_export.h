@@ -12,7 +12,9 @@
 /// The page for the directory in the store's folder (init, select.0,
 /// select.1, the advertisements), appended to `out`, of one version of the
 /// directory (store_read): titled and headed with `bbs_name` (CP437; "Dialboard"
-/// when empty), then an index of the boards that links to each. Returns ""
+/// when empty), then an index of the boards that links to each; when the
+/// folder has a status file, each board says what the probe found there:
+/// whether it answered at the last try and when it last answered. Returns ""
 /// or the one line saying why there is no page (init does not open); a
 /// damaged init gives the records it holds, missing page files no
 /// categories.

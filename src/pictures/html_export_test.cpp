@@ -3,6 +3,7 @@
 #include "pictures/html_export.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "directory/advertisement.h"
 #include "fixtures.h"
@@ -205,6 +206,47 @@ TEST(HtmlExport, WithoutInitThereIsNoPage) {
     std::string page;
     EXPECT_NE(html_export_page(page), "");
     EXPECT_EQ(page, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Once the folder has a status file, each board says what the probe found
+// at its address, beneath its name, in the colour of the list's mark.
+TEST(HtmlExport, EachBoardSaysWhatTheProbeFound) {
+    using M = BoardMark;
+    ScratchDir dir;
+    fresh_program();
+    fixture_probed({M::kAnswered, M::kFailing, M::kNotAnswering, M::kNeverTried, M::kAnswered});
+    unlink("file0004");
+    BoardStatus status;
+    for (int i = 0; i < 3; i++) {
+        const M marks[] = {M::kAnswered, M::kFailing, M::kNotAnswering};
+        status.entries[fixture_board_key(i)] = fixture_status_entry(fixture_board_key(i), marks[i]);
+    }
+    status.entries[fixture_board_key(0)].software = "<Mystic> & \x01";
+    dir.write(kBoardStatusName, board_status_format(status));
+    const std::string page = export_page();
+    const char* const lines[] = {
+        "<h2>Board 000</h2>\n<p class=\"status answered\">Answered at the last try. Last answered "
+        "<time datetime=\"2026-03-01T20:14:05Z\">2026-03-01 20:14 UTC</time>. Software: "
+        "&lt;Mystic&gt; &amp; ☺.</p>\n<pre",
+        "<h2>Board 001</h2>\n<p class=\"status failing\">No answer at the last try (timeout). Last "
+        "answered <time datetime=\"2026-02-22T20:14:05Z\">2026-02-22 20:14 UTC</time>.</p>\n",
+        "<h2>Board 002</h2>\n<p class=\"status not-answering\">Not answering (refused at the last "
+        "try). Never answered.</p>\n",
+        "<h2>Board 003</h2>\n<p class=\"status\">Not tried yet.</p>\n",
+        "<h2>Board 004</h2>\n<p class=\"status\">Not tried yet.</p>\n<p "
+        "class=\"no-advertisement\">",
+    };
+    for (const char* line : lines) position(page, line);
+    position(page, ".answered{color:#55ff55}");
+    position(page, ".not-answering{color:#ff5555}");
+
+    // Before any probe, no board says anything of it.
+    unlink(kBoardStatusName);
+    EXPECT_EQ(export_page().find("class=\"status"), std::string::npos);
 }
 
 }  // namespace

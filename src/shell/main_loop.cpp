@@ -20,6 +20,7 @@
 #include "editor/record_editor.h"
 #include "selection/selection_menu.h"
 #include "shell/install_dir.h"
+#include "shell/status_line.h"
 #include "ui/directory_view.h"
 #include "ui/draw.h"
 #include "ui/text_file.h"
@@ -147,6 +148,7 @@ bool show_advertisement(const StoreAdvertisement& ad, bool call_at_once) {
         con_ansi_begin();
         con_ansi_write("\n");
         show_text_stream(ad.file.get());
+        status_line_draw(ad.record);
     }
     call_offer_draw(call);
     con_set_color(kWhite);

@@ -31,10 +31,11 @@ void show_introduction();
 /// plain screen that names it and says so; on the SysOp's copy (not read
 /// only) it offers W, which writes the board's advertisement
 /// (editor_write_advertisement) and shows it. A file that does not open shows the
-/// missing-file screen. A board whose advertisement gives its address
-/// offers C on a line of its own (call/call.h): C, or `call_at_once`,
-/// calls it, and true comes back once the call is over, for the board's
-/// screen to be shown again.
+/// missing-file screen. Beneath the art, on a row it leaves blank, what the
+/// probe found of the board (shell/status_line.h). A board whose
+/// advertisement gives its address offers C on a line of its own
+/// (call/call.h): C, or `call_at_once`, calls it, and true comes back once
+/// the call is over, for the board's screen to be shown again.
 bool show_advertisement(const StoreAdvertisement& ad, bool call_at_once = false);
 
 /// Enter or Space on the list: shows the advertisement of the board the

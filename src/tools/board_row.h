@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory/advertisement.h"
+#include "directory/board_status.h"
 #include "directory/directory.h"
 
 struct BoardRow {
@@ -25,7 +26,21 @@ struct BoardRow {
     /// Further fields an advertisement can be made from (sysop, location,
     /// software, address, port, type, phone, comment, ...), by lower-case name.
     std::map<std::string, std::string> extra;
+    /// What the probe found, as the export writes it: set on every row when
+    /// the directory has a status file, on none when no board was probed.
+    /// Never read back: an import takes the probe's columns for no board's data.
+    std::optional<BoardStatusColumns> status;
 };
+
+/// The columns an export writes of what the probe found, after the board's
+/// own: status, last_answered, tries, answers, banner_software. Their own
+/// names, so that an import reads past them (board_probe_column); the
+/// software the banner named is not the advertisement's `software`.
+const std::vector<std::string>& board_probe_columns();
+
+/// True for the name (any case, blanks around it) of one of
+/// board_probe_columns: the probe's findings, which an import ignores.
+bool board_probe_column(const std::string& name);
 
 /// The longest cell (CSV), line (syncterm.lst) or string (JSON) an import
 /// takes, far past any field a board has: a row with a longer one is an

@@ -201,6 +201,18 @@ void check_strays(Checker& c, size_t count) {
     for (const std::string& name : strays) c.note(name, 0, "advertisement of no board", kNoteStray);
 }
 
+// A directory whose dialboard.conf names no board of its own sends its
+// callers' new advertisements, on the goodbye and the missing-file screen,
+// to the program's own example board.
+void check_bbs_named(Checker& c) {
+    SiteTexts site;
+    if (!site_config_read(store_path(kSiteConfigName), site).ok || !site.bbs_name.empty()) return;
+    c.note(kSiteConfigName, 0,
+           "[bbs] name and phone are not set: the goodbye and the missing-file screen ask "
+           "callers to send new advertisements to the program's example, Quillhaven BBS at " +
+               site.phone + "; set them to the board that collects yours");
+}
+
 // The sample's introduction, copied into a directory of real boards, tells
 // every caller that they are made up.
 void check_intro(Checker& c) {
@@ -316,6 +328,7 @@ void check_snapshot(Checker& c, const DirectorySnapshot& snap) {
         check_strays(c, dir.records.size());
         check_deleted_copies(c);
     }
+    check_bbs_named(c);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ void clean_directory(const ScratchDir& d) {
     d.write("intro", "Hello\n");
     d.write("file0000", "ad\n");
     d.write("file0001", "ad\n");
+    d.write("dialboard.conf", "[bbs]\nname = Harbor Lights\nphone = (555) 010-2000\n");
 }
 
 TEST(Check, CleanDirectoryReportsNothing) {
@@ -149,12 +150,19 @@ TEST(Check, FindsEachProblem) {
          false},
         {"copies of deleted advertisements, and how many a delete keeps",
          [](const ScratchDir& d) {
-             d.write("file0001.deleted", "old");
+             // The older first: the newest is named whatever the clock's grain.
              d.write("file0001.deleted.1", "older");
+             d.write("file0001.deleted", "newer");
              d.write("dialboard.conf", "[directory]\nkeep_deleted = 7\n");
          },
          "file0001.deleted: note: 2 copies of deleted advertisements (fileNNNN.deleted...), this "
          "the newest; a delete keeps the newest 7 (dialboard.conf [directory] keep_deleted)",
+         false},
+        {"no board of its own named",
+         [](const ScratchDir& d) { d.write("dialboard.conf", "[categories]\n"); },
+         "dialboard.conf: note: [bbs] name and phone are not set: the goodbye and the "
+         "missing-file screen ask callers to send new advertisements to the program's example, "
+         "Quillhaven BBS at (614) 555-0182; set them to the board that collects yours",
          false},
         {"an import cut short",
          [](const ScratchDir& d) {

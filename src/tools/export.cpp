@@ -38,8 +38,23 @@ const std::vector<std::string>& contact_columns() {
     return columns;
 }
 
+// The probe's columns go out when the directory has a status file: a
+// directory never probed exports as it always did.
+bool probed(const std::vector<BoardRow>& rows) {
+    return !rows.empty() && rows.front().status.has_value();
+}
+
+std::vector<std::string> probe_cells(const BoardStatusColumns& c) {
+    return {c.status, c.last_answered, std::to_string(c.tries), std::to_string(c.answers),
+            c.software};
+}
+
 std::string csv_text(const std::vector<BoardRow>& rows) {
-    std::string out = csv_line(export_csv_columns());
+    std::vector<std::string> header = export_csv_columns();
+    const bool with_probe = probed(rows);
+    if (with_probe)
+        header.insert(header.end(), board_probe_columns().begin(), board_probe_columns().end());
+    std::string out = csv_line(header);
     for (const BoardRow& r : rows) {
         std::vector<std::string> line = {r.index ? std::to_string(*r.index) : "",
                                          r.name,
@@ -49,6 +64,11 @@ std::string csv_text(const std::vector<BoardRow>& rows) {
                                          std::to_string(r.group_mask.value_or(0)),
                                          r.advertisement};
         for (const std::string& field : contact_columns()) line.push_back(extra_of(r, field));
+        if (with_probe) {
+            const std::vector<std::string> cells =
+                probe_cells(r.status.value_or(BoardStatusColumns{}));
+            line.insert(line.end(), cells.begin(), cells.end());
+        }
         out += csv_line(line);
     }
     return out;
@@ -145,6 +165,12 @@ std::string export_rows(std::vector<BoardRow>& rows) {
             problem = snap.places.problem;
             return;
         }
+        // What the probe found, by each board's address; a damaged status
+        // file gives its whole lines, a FIFO in its place none.
+        BoardStatus status;
+        std::string status_problem;
+        const BoardStatusRead read = store_read_status(status, status_problem);
+        const bool with_probe = read == BoardStatusRead::kOk || read == BoardStatusRead::kDamaged;
         const Directory& dir = snap.directory;
         const Categories cats = categories_load();
         for (size_t i = 0; i < dir.records.size(); i++) {
@@ -162,6 +188,7 @@ std::string export_rows(std::vector<BoardRow>& rows) {
                 row.advertisement = ad;
                 row.extra = advertisement_info_of(store_path(ad)).contact;
             }
+            if (with_probe) row.status = board_status_columns(board_status_find(status, row.extra));
             rows.push_back(std::move(row));
         }
         if (snap.load.status == LoadStatus::kDamaged) problem = snap.load.problem;

@@ -14,14 +14,16 @@
 /// for the web page (pictures/), are the shell's (shell/tool.h).
 enum class ExportFormat { kJson, kCsv, kSyncterm };
 
-/// The CSV columns, in order, as the header row names them.
+/// The CSV columns, in order, as the header row names them; a directory
+/// that has a status file adds board_probe_columns after them.
 const std::vector<std::string>& export_csv_columns();
 
 /// The boards of the directory in the store's folder, as rows: names and
 /// labels in UTF-8, categories from select.0 and select.1 (none when a
 /// page file is missing), `extra` the contact fields of the
-/// advertisement's SAUCE record (advertisement_info), all of one version
-/// of the directory (store_read). Returns "" on success, or why init could
+/// advertisement's SAUCE record (advertisement_info), `status` what the
+/// probe found at its address when the folder has a status file, all of
+/// one version of the directory (store_read). Returns "" on success, or why init could
 /// not be read; a damaged init gives what loaded along with the reason.
 std::string export_rows(std::vector<BoardRow>& rows);
 

@@ -95,7 +95,7 @@ std::vector<BoardRow> import_csv_read(const std::string& text, std::vector<RowEr
                 }
             } else if (column == "advertisement") {
                 row.advertisement = trimmed(cell);
-            } else if (column != "index") {
+            } else if (column != "index" && !board_probe_column(column)) {
                 // Moved, not copied: a row is the largest thing an import
                 // holds, and it should hold it once.
                 row.extra[column] = std::move(cell);

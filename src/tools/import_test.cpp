@@ -185,6 +185,120 @@ TEST(ExportImport, ExportColumns) {
     EXPECT_EQ(json.find("\"advertisement\": \"file0000\""), std::string::npos);
 }
 
+// What the probe found goes out as five columns after the board's own,
+// once the folder has a status file: the last result, when the board last
+// answered, the tries and answers, the software its banner named.
+TEST(ExportImport, ProbeColumns) {
+    using M = BoardMark;
+    ScratchDir d;
+    fresh_program();
+    fixture_probed({M::kAnswered, M::kNotAnswering, M::kNeverTried, M::kAnswered});
+    unlink("file0003");  // a board with no advertisement has no address to try
+    std::vector<BoardRow> rows;
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_EQ(export_text(rows, ExportFormat::kCsv),
+              "index,name,categories,page0_mask,page1_mask,group_mask,advertisement,"
+              "address,port,type,phone,comment,sysop,location,fidonet,software,hours,website,"
+              "status,last_answered,tries,answers,banner_software\r\n"
+              "0,Board 000,,0,0,0,file0000,board-0.example.org,,,,,,,,,,,"
+              "answered,2026-03-01T20:14:05Z,2,2,Mystic BBS\r\n"
+              "1,Board 001,,0,0,0,file0001,board-1.example.org,,,,,,,,,,,refused,,3,0,\r\n"
+              "2,Board 002,,0,0,0,file0002,board-2.example.org,,,,,,,,,,,,,0,0,\r\n"
+              "3,Board 003,,0,0,0,,,,,,,,,,,,,,,0,0,\r\n");
+    const std::string json = export_text(rows, ExportFormat::kJson);
+    EXPECT_EQ(json.substr(0, json.find("  {", 4)),
+              "[\n"
+              "  {\n"
+              "    \"index\": 0,\n"
+              "    \"name\": \"Board 000\",\n"
+              "    \"categories\": [],\n"
+              "    \"page0_mask\": 0,\n"
+              "    \"page1_mask\": 0,\n"
+              "    \"group_mask\": 0,\n"
+              "    \"advertisement\": \"file0000\",\n"
+              "    \"address\": \"board-0.example.org\",\n"
+              "    \"status\": \"answered\",\n"
+              "    \"last_answered\": \"2026-03-01T20:14:05Z\",\n"
+              "    \"tries\": 2,\n"
+              "    \"answers\": 2,\n"
+              "    \"banner_software\": \"Mystic BBS\"\n"
+              "  },\n");
+    EXPECT_NE(json.find("    \"group_mask\": 0,\n"
+                        "    \"status\": \"\",\n"
+                        "    \"last_answered\": \"\",\n"
+                        "    \"tries\": 0,\n"
+                        "    \"answers\": 0,\n"
+                        "    \"banner_software\": \"\"\n"
+                        "  }\n]\n"),
+              std::string::npos)
+        << json;
+
+    // A banner's software is a board's text: no formula in a spreadsheet.
+    BoardStatus status;
+    status.entries[fixture_board_key(0)] = fixture_status_entry(fixture_board_key(0), M::kAnswered);
+    status.entries[fixture_board_key(0)].software = "=HYPERLINK(\"x\")";
+    d.write(kBoardStatusName, board_status_format(status));
+    ASSERT_EQ(export_rows(rows), "");
+    EXPECT_NE(export_text(rows, ExportFormat::kCsv).find(",2,2,\"'=HYPERLINK(\"\"x\"\")\"\r\n"),
+              std::string::npos);
+
+    // Without a status file, the columns are as they always were.
+    unlink(kBoardStatusName);
+    ASSERT_EQ(export_rows(rows), "");
+    const std::string plain = export_text(rows, ExportFormat::kCsv);
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")),
+              "index,name,categories,page0_mask,page1_mask,"
+              "group_mask,advertisement,address,port,type,"
+              "phone,comment,sysop,location,fidonet,software,"
+              "hours,website");
+    EXPECT_EQ(export_text(rows, ExportFormat::kJson).find("status"), std::string::npos);
+}
+
+// An export of a probed directory imports into an empty folder as the
+// same init and advertisements: the probe's columns are no board's data
+// (not even banner_software beside the advertisement's own software), and
+// the new folder has no status file.
+TEST(ExportImport, RoundTripPassesOverTheProbesColumns) {
+    using M = BoardMark;
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kCsv}) {
+        SCOPED_TRACE(format == ExportFormat::kJson ? "json" : "csv");
+        ScratchDir d;
+        fs::create_directory("from");
+        fs::create_directory("to");
+        fs::current_path("from");
+        fresh_program();
+        fixture_probed({M::kAnswered, M::kFailing, M::kNotAnswering, M::kNeverTried});
+        std::vector<BoardRow> rows;
+        ASSERT_EQ(export_rows(rows), "");
+        const std::string text = export_text(rows, format);
+        ASSERT_NE(text.find("Mystic BBS"), std::string::npos);
+
+        fs::current_path(d.path + "/to");
+        const ImportResult r =
+            import_boards({format == ExportFormat::kJson ? "boards.json" : "boards.csv", text,
+                           d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(r.errors.empty()) << joined(r.errors);
+        EXPECT_EQ(r.added, 4);
+        EXPECT_EQ(slurp("init"), slurp(d.path + "/from/init"));
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(slurp(advertisement_file(i)),
+                      slurp(d.path + "/from/" + advertisement_file(i)))
+                << i;
+        EXPECT_FALSE(fs::exists(kBoardStatusName));
+        std::vector<BoardRow> back;
+        ASSERT_EQ(export_rows(back), "");
+        for (BoardRow& row : rows) row.status.reset();
+        EXPECT_EQ(export_text(back, format), export_text(rows, format));
+
+        // Imported again beside the boards it made, it changes nothing.
+        const ImportResult again =
+            import_boards({format == ExportFormat::kJson ? "boards.json" : "boards.csv", text,
+                           d.path + "/from", ImportFormat::kAuto});
+        ASSERT_TRUE(again.errors.empty()) << joined(again.errors);
+        EXPECT_EQ(again.added + again.updated, 0);
+    }
+}
+
 TEST(ExportImport, CategoriesByLabel) {
     ScratchDir d;
     std::ofstream("select.0") << kSelect0;

@@ -155,6 +155,8 @@ std::string read_board(ordered_json& obj, BoardRow& row) {
         } else if (key == "advertisement") {
             if (!v.is_string() && !v.is_null()) return "advertisement must be a file name";
             if (v.is_string()) row.advertisement = std::move(v.get_ref<std::string&>());
+        } else if (board_probe_column(key)) {
+            // The probe's findings an export wrote: no board's data.
         } else if (v.is_string()) {
             row.extra[key] = std::move(v.get_ref<std::string&>());
         } else if (v.is_number()) {
@@ -182,6 +184,15 @@ std::string json_write_boards(const std::vector<BoardRow>& rows) {
         if (!r.advertisement.empty()) b["advertisement"] = r.advertisement;
         for (const auto& [field, value] : r.extra)
             if (!value.empty() && !b.contains(field)) b[field] = value;
+        // What the probe found: every key on every board, empty where it
+        // found nothing, so that a reader need not guess.
+        if (r.status) {
+            b["status"] = r.status->status;
+            b["last_answered"] = r.status->last_answered;
+            b["tries"] = r.status->tries;
+            b["answers"] = r.status->answers;
+            b["banner_software"] = r.status->software;
+        }
         all.push_back(std::move(b));
     }
     return all.dump(2) + "\n";

@@ -27,6 +27,7 @@ enum class Command {
     kSelect,  ///< 's'
     kQuit,    ///< 'q'
     kFind,    ///< '/'
+    kHide,    ///< 'n': the list hides the boards that do not answer, or shows them
     kCall,    ///< 'c'
 };
 

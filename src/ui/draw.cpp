@@ -34,6 +34,25 @@ void put_arrow(int column, int row, PcColour colour, bool shown) {
     con_write(shown ? "-->" : "   ");
 }
 
+DrawMark draw_mark(BoardMark mark) {
+    switch (mark) {
+        case BoardMark::kNeverTried: break;
+        case BoardMark::kAnswered: return {0xFB, kLightGreen};
+        case BoardMark::kFailing: return {'?', kYellow};
+        case BoardMark::kNotAnswering: return {'x', kLightRed};
+    }
+    return {0, kBlack};
+}
+
+void put_board_mark(int col, int row, BoardMark mark) {
+    const DrawMark m = draw_mark(mark);
+    if (m.glyph == 0) return;
+    con_set_color(m.colour);
+    con_goto(col, row);
+    const char glyph = static_cast<char>(m.glyph);
+    con_write_glyphs(std::string_view(&glyph, 1));
+}
+
 void draw_park_cursor(PcColour colour) {
     con_set_color(colour);
     con_goto(1, 1);

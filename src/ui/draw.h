@@ -3,9 +3,11 @@
 // menu, with the cursor parked out of the way after it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/palette.h"
+#include "directory/board_status.h"
 
 /// Writes `text` on `row`, starting in column 41 - length / 2.
 void put_centered(int row, std::string_view text);
@@ -30,6 +32,24 @@ inline int draw_arrow_column(int column) {
 /// Writes the arrow "-->" in `colour` at its place in `column` and `row`,
 /// or blanks in its place when `shown` is false.
 void put_arrow(int column, int row, PcColour colour, bool shown = true);
+
+/// How a screen marks a board the probe tried: a CP437 glyph (the
+/// renderer sends a UTF-8 terminal its Unicode form) in a colour of its
+/// own, so that the marks differ in shape as well as in colour. A board
+/// never tried has none: a blank, in no colour.
+struct DrawMark {
+    uint8_t glyph;  ///< 0 for none
+    PcColour colour;
+};
+
+/// The mark of `mark`: answered a check mark (0xFB, U+221A) in light
+/// green, failing a '?' in yellow, not answering an 'x' in light red.
+DrawMark draw_mark(BoardMark mark);
+
+/// Writes the glyph of `mark` at (col, row) in its colour on the current
+/// background; writes nothing for a board never tried, so that the cell
+/// keeps what the screen put there.
+void put_board_mark(int col, int row, BoardMark mark);
 
 /// Clears row 1 in `colour` (on the current background) and leaves the
 /// cursor at (1,1), where it shows nothing: the screens' resting place.

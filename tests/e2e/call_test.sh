@@ -113,7 +113,7 @@ start_shell
 start_program "$E2E_WORK/home" "--log='$LOG'"
 past_introduction 62
 to_the_loopback_board
-wait_row 24 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
+wait_row 23 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
 
 # Ctrl+] then H.
 call_the_remote
@@ -129,7 +129,7 @@ wait_arrow 2 11
 keys C-]
 wait_row 25 "Call menu:"
 keys h
-wait_row 24 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
+wait_row 23 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
 wait_row 25 "Press any key to return to menu."
 echo "ok call and hang up"
 
@@ -152,7 +152,7 @@ keys Escape
 wait_row 25 "The board hung up.  Press any key."
 keys x
 wait_row 25 "Press any key to return to menu."
-wait_row 24 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
+wait_row 23 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
 keys Escape
 wait_for "Use the arrow keys to move the cursor."
 echo "ok the remote hangs up"
@@ -225,7 +225,7 @@ echo "ok a door's caller is refused"
 
 echo "callers = yes" >>"$E2E_WORK/home/dialboard.conf"
 visit_as_a_caller
-wait_row 24 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
+wait_row 23 "Press C to call this board at 127.0.0.1:$REMOTE_PORT."
 call_the_remote
 keys C-]
 wait_row 25 "minutes left"

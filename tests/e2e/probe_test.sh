@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --probe on a directory whose boards are a farm of fake boards on
 # loopback: each board in its class in the status file; a second run
-# updates it; probes killed at random instants leave it whole; two at once
+# updates it, and the exports, the web page, the list and the advertisement
+# show what it found; probes killed at random instants leave it whole; two at once
 # lose nothing; a damaged file is set aside and a FIFO left alone; then
 # --prune-silent, with --dry-run first, deletes only the board that has
 # not answered for the days given.
@@ -39,6 +40,7 @@ FARM=$!
 probe_cleanup() {
   local status=$?
   kill "$FARM" 2>/dev/null || true
+  tm kill-server 2>/dev/null || true
   rm -rf "$E2E_WORK"
   exit $status
 }
@@ -116,6 +118,38 @@ probe >run2.out 2>run2.err || fail "the second probe: $(cat run2.err)"
 [ "$(tries_of "$(addr_of answers)")" = 2 ] || fail "the second run did not count"
 [ "$(result_of "$(addr_of silent)")" = "silent,silent" ] || fail "results: $(result_of "$(addr_of silent)")"
 ! grep -q "^Changed:" run2.out || fail "a run that changed nothing says: $(cat run2.out)"
+
+# What it keeps shows where a board is: the exports' columns, the web page,
+# the mark before each board's arrow place on the list and the line under
+# its advertisement.
+"$DIALBOARD" -C dir --export=csv >probed.csv || fail "the export failed"
+python3 - probed.csv <<'PY' || fail "the export's probe columns: $(cat probed.csv)"
+import csv, sys
+rows = {r["name"]: r for r in csv.DictReader(open(sys.argv[1], encoding="utf-8", newline=""))}
+a, s, m, n = rows["Farm answers"], rows["Farm silent"], rows["Modem Only"], rows["No Address"]
+assert (a["status"], a["tries"], a["answers"]) == ("answered", "2", "2"), a
+assert len(a["last_answered"]) == 20 and a["last_answered"].endswith("Z"), a
+assert (s["status"], s["tries"], s["answers"], s["last_answered"]) == ("silent", "2", "0", ""), s
+assert (m["status"], m["tries"]) == ("skipped", "0"), m
+assert (n["status"], n["tries"], n["banner_software"]) == ("", "0", ""), n
+assert any(r["banner_software"] == "Mystic BBS" for r in rows.values()), rows
+PY
+"$DIALBOARD" -C dir --export=html >probed.html || fail "the web page failed"
+grep -A1 -F '<h2>Farm answers</h2>' probed.html | grep -qF '<p class="status answered">Answered at the last try. Last answered <time' ||
+  fail "the web page: $(grep -A1 -F '<h2>Farm answers</h2>' probed.html)"
+grep -A1 -F '<h2>Farm silent</h2>' probed.html | grep -qF '<p class="status failing">No answer at the last try (silent). Never answered.</p>' ||
+  fail "the web page: $(grep -A1 -F '<h2>Farm silent</h2>' probed.html)"
+boards=$(( ${#kinds[@]} + 3 ))
+if [ -n "${DIALBOARD_PROBE_NETNS:-}" ]; then boards=$((boards + 1)); fi
+start_shell
+program_on_list "$E2E_WORK/dir" "$boards"
+wait_row 9 "√-->Farm answers"
+wait_row 10 "?   Farm silent"
+keys Enter
+wait_row 24 "√ Last answered: 20"
+keys Space
+wait_row 9 "√-->Farm answers"
+tm kill-server
 
 # One board by number and by name: only its line changes.
 probe_one() { "$DIALBOARD" -C dir --probe="$1" --probe-scale=$SCALE; }
