@@ -122,7 +122,7 @@ CallTarget call_target_of(const std::map<std::string, std::string>& contact,
         return t;
     }
     t.offer = CallOffer::kCannot;
-    if (!a.type.empty() && !probe_kind_of(a.type, t.kind)) {
+    if (!a.type.empty() && !board_link_kind_of(a.type, t.kind)) {
         t.problem = fitted("This board answers by " + utf8_to_cp437_shown(a.type), 60) +
                     ", which Dialboard does not call.";
         return t;
@@ -131,7 +131,7 @@ CallTarget call_target_of(const std::map<std::string, std::string>& contact,
         t.problem = "This board answers by SSH, which Dialboard does not call.";
         return t;
     }
-    if (!probe_target_problem(a.host, a.port).empty()) {
+    if (!board_link_problem(a.host, a.port).empty()) {
         // The probe's checks, in the screen's words.
         bool odd = false;
         for (const char c : a.host) odd = odd || static_cast<unsigned char>(c) <= ' ' || c == 0x7F;

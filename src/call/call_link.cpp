@@ -13,10 +13,6 @@ constexpr char kCan = 0x18;
 constexpr char kSub = 0x1A;
 constexpr char kBell = 0x07;
 
-// RLogin's speed field: what a telnet client says for a fast line.
-constexpr std::string_view kRloginSpeed = "/38400";
-constexpr std::string_view kRloginUser = "dialboard";
-
 // The SGR colour of a PC colour 0-7 (the two orders differ: PC 1 is blue,
 // ANSI 1 red); the table is its own inverse.
 char ansi_digit(int pc) {
@@ -221,31 +217,13 @@ void utf8_byte(CallLink& l, std::string& out, unsigned char u) {
 std::string call_link_open(CallLink& link, BoardKind kind, Charset charset,
                            const TelnetClientAnswers& answers) {
     link = CallLink{};
-    link.kind = kind;
     link.charset = charset;
     link.cols = std::max(answers.cols, 1);
     link.rows = std::max(answers.rows, 1);
     // A terminal's stream, not a DOS file: LF only moves down.
     link.shadow_text.text_mode = false;
     set_shadow_rows(link);
-    std::string first;
-    if (kind == BoardKind::kTelnet) {
-        first = telnet_open_client(link.telnet, answers);
-    } else if (kind == BoardKind::kRLogin) {
-        // RFC 1282: NUL, the user here, the user there, the terminal type
-        // with its speed, each ended by NUL. No names of the caller's go
-        // to another system: the board asks for its own login.
-        std::string type;
-        for (const char c : answers.terminal_type)
-            if (c > ' ' && c < 0x7F && c != '/' && type.size() < kTerminalTypeMax) type += c;
-        first = std::string(1, '\0');
-        for (const std::string& field :
-             {std::string(kRloginUser), std::string(kRloginUser),
-              (type.empty() ? "ansi" : type) + std::string(kRloginSpeed)}) {
-            first += field;
-            first += '\0';
-        }
-    }
+    const std::string first = board_link_open(link.board, kind, answers);
     link.to_board += first.size();
     return first;
 }
@@ -253,20 +231,10 @@ std::string call_link_open(CallLink& link, BoardKind kind, Charset charset,
 CallFromBoard call_link_from_board(CallLink& link, std::string_view wire) {
     CallFromBoard r;
     link.from_board += wire.size();
-    std::string data;
-    if (link.kind == BoardKind::kTelnet) {
-        TelnetInput in = telnet_receive(link.telnet, wire);
-        r.to_board = std::move(in.reply);
-        r.broken = in.broken;
-        data = std::move(in.data);
-    } else {
-        data = wire;
-    }
-    // RLogin's first byte is the board's NUL that acknowledges the handshake.
-    if (link.kind == BoardKind::kRLogin && !link.rlogin_acked && !data.empty()) {
-        link.rlogin_acked = true;
-        if (data[0] == '\0') data.erase(0, 1);
-    }
+    BoardLinkInput in = board_link_receive(link.board, wire);
+    r.to_board = std::move(in.reply);
+    r.broken = in.broken;
+    const std::string data = std::move(in.data);
     ansi_write(link.shadow_text, link.shadow, data);
     link.shadow.bells = 0;  // the terminal rings them itself
     r.to_user.reserve(link.charset == Charset::kUtf8 ? data.size() * 3 : data.size());
@@ -279,7 +247,6 @@ CallFromBoard call_link_from_board(CallLink& link, std::string_view wire) {
 CallFromUser call_link_from_user(CallLink& link, std::string_view bytes) {
     CallFromUser r;
     std::string data;
-    const bool telnet = link.kind == BoardKind::kTelnet;
     for (; r.used < bytes.size(); r.used++) {
         const char c = bytes[r.used];
         const auto u = static_cast<unsigned char>(c);
@@ -292,7 +259,7 @@ CallFromUser call_link_from_user(CallLink& link, std::string_view bytes) {
         link.after_cr = c == '\r';
         if (after_cr && (c == '\n' || c == '\0')) continue;
         if (c == '\r') {
-            data += telnet ? std::string("\r\0", 2) : std::string("\r");
+            data += c;  // CR NUL on a telnet link (board_link_wrap)
         } else if (u >= 0x80 && link.charset == Charset::kUtf8) {
             utf8_byte(link, data, u);
             continue;
@@ -301,7 +268,7 @@ CallFromUser call_link_from_user(CallLink& link, std::string_view bytes) {
         }
         link.partial.clear();
     }
-    r.to_board = telnet ? telnet_wrap(link.telnet, data) : data;
+    r.to_board = board_link_wrap(link.board, data);
     link.to_board += r.to_board.size();
     return r;
 }
@@ -310,8 +277,8 @@ std::string call_link_resize(CallLink& link, int cols, int rows) {
     link.cols = std::max(cols, 1);
     link.rows = std::max(rows, 1);
     set_shadow_rows(link);
-    if (link.kind != BoardKind::kTelnet) return "";
-    std::string out = telnet_client_resize(link.telnet, link.cols, link.rows);
+    if (link.board.kind != BoardKind::kTelnet) return "";
+    std::string out = telnet_client_resize(link.board.telnet, link.cols, link.rows);
     link.to_board += out.size();
     return out;
 }

@@ -28,7 +28,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "console/telnet.h"
-#include "net/board_probe.h"
+#include "net/board_link.h"
 
 /// Ctrl+]: opens the call's menu, and never reaches the board.
 inline constexpr char kCallMenuKey = 0x1D;
@@ -38,11 +38,9 @@ inline constexpr char kCallMenuKey = 0x1D;
 inline constexpr size_t kCallSequenceMax = 64;
 
 struct CallLink {
-    BoardKind kind = BoardKind::kTelnet;
+    BoardLink board;                   ///< the link to the board, its telnet options its own
     Charset charset = Charset::kUtf8;  ///< the user's terminal
     int cols = 80, rows = 25;          ///< the user's window
-    TelnetLink telnet;
-    bool rlogin_acked = false;
 
     // The board's bytes to the user: where in an escape sequence they stand.
     enum class Escape : uint8_t {

@@ -5,31 +5,12 @@
 #include <string>
 
 #include "base/cp437.h"
+#include "telnet_bytes.h"
 #include "vt.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-constexpr char IAC = '\xff', WILL = '\xfb', DO = '\xfd', SB = '\xfa', SE = '\xf0';
-constexpr char TTYPE = 24, NAWS = 31;
-constexpr char IS = 0, SEND = 1;
-
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
-}
-
-std::string naws(int cols, int rows) {
-    return std::string{IAC,
-                       SB,
-                       NAWS,
-                       static_cast<char>(cols >> 8),
-                       static_cast<char>(cols & 0xFF),
-                       static_cast<char>(rows >> 8),
-                       static_cast<char>(rows & 0xFF),
-                       IAC,
-                       SE};
-}
 
 CallLink opened(BoardKind kind, Charset charset, int cols = 80, int rows = 25,
                 const std::string& type = "ANSI") {

@@ -35,7 +35,7 @@ inline constexpr int kCallEscapeWaitMs = 100;
 inline constexpr int kCallEscapeWaitCallerMs = 300;
 
 struct CallPlan {
-    std::string host;  ///< a name or a numeric address, checked (probe_target_problem)
+    std::string host;  ///< a name or a numeric address, checked (board_link_problem)
     long port = 23;
     BoardKind kind = BoardKind::kTelnet;  ///< Telnet, Raw or RLogin
     TelnetClientAnswers answers;          ///< the user's terminal type and window

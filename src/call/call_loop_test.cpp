@@ -18,33 +18,14 @@
 
 #include "fake_boards.h"
 #include "fixtures.h"
+#include "telnet_bytes.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-constexpr char IAC = '\xff', WILL = '\xfb', DO = '\xfd', SB = '\xfa', SE = '\xf0';
-constexpr char TTYPE = 24, NAWS = 31, STATUS = 5;
-constexpr char IS = 0, SEND = 1;
-
 // How long a test waits for what must come; only a fault takes this long.
 constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
-}
-
-std::string naws(int cols, int rows) {
-    return std::string{IAC,
-                       SB,
-                       NAWS,
-                       static_cast<char>(cols >> 8),
-                       static_cast<char>(cols & 0xFF),
-                       static_cast<char>(rows >> 8),
-                       static_cast<char>(rows & 0xFF),
-                       IAC,
-                       SE};
-}
 
 bool contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;

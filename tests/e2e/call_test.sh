@@ -13,19 +13,9 @@
 # Inside a network namespace of its own with only loopback up, where one
 # can be had, so that nothing, not even a name lookup, leaves the machine;
 # elsewhere with numeric loopback addresses only (all it calls).
-if [ -z "${DIALBOARD_CALL_NETNS:-}" ]; then
-  if [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
-    exec unshare --net env DIALBOARD_CALL_NETNS=1 bash "$0" "$@"
-  elif unshare --net --map-root-user true 2>/dev/null; then
-    exec unshare --net --map-root-user env DIALBOARD_CALL_NETNS=1 bash "$0" "$@"
-  fi
-fi
+source "$(dirname "$0")/loopback_only.sh"
 source "$(dirname "$0")/lib.sh"
 command -v telnet >/dev/null && command -v socat >/dev/null || fail "telnet and socat are needed (scripts/deps)"
-if [ -n "${DIALBOARD_CALL_NETNS:-}" ]; then
-  ip link set lo up || fail "cannot bring loopback up in the namespace"
-  echo "in a network namespace of its own"
-fi
 
 LOG=$E2E_WORK/sessions.log
 cp -r "$DIALBOARD_SOURCE_DIR/sample" "$E2E_WORK/home"
