@@ -544,5 +544,9 @@ int fake_farm_serve(std::vector<FakeBoard>& boards, double seconds, int stop_fd,
     watch_stop(f, stop_fd);
     if (ready) ready(boards, f.dns_port);
     event_loop_run(f.loop);
+    // Boards that only hold their sockets (a full backlog) leave the loop
+    // nothing to wait for; served for ever, they are held until a signal.
+    if (stop_fd < 0)
+        for (;;) pause();
     return 0;
 }

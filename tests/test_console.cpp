@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,7 @@ struct TestSide {
     std::string output;  // guarded by `lock`
     bool output_ended = false;
     std::string errors;
+    std::atomic<bool> held{false};  // the terminal takes nothing for now
 
     ~TestSide() { close_all(); }
 
@@ -49,10 +51,12 @@ struct TestSide {
         output.clear();
         output_ended = false;
         errors.clear();
+        held = false;
     }
 
     // Takes what output is waiting; the caller holds `lock`.
     void drain() {
+        if (held) return;
         char buf[65536];
         while (!output_ended) {
             const ssize_t n = recv(out_peer, buf, sizeof buf, MSG_DONTWAIT);
@@ -69,8 +73,11 @@ struct TestSide {
 
     void read_output() {
         for (;;) {
-            pollfd fds[2] = {{out_peer, POLLIN, 0}, {stop[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            // While the terminal is held, the flag is looked at again
+            // every few milliseconds.
+            const bool holding = held;
+            pollfd fds[2] = {{holding ? -1 : out_peer, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (poll(fds, 2, holding ? 5 : -1) < 0 && errno != EINTR) return;
             if (fds[1].revents) return;
             std::lock_guard<std::mutex> guard(lock);
             drain();
@@ -211,6 +218,41 @@ void push_keys(std::string_view keys) {
 
 void push_bytes(std::string_view bytes, bool end_input) {
     refill_input(bytes, end_input);
+}
+
+bool push_more(std::string_view bytes, bool end_input) {
+    const int fd = g_side.in_peer;
+    if (fd < 0) return false;
+    struct Ender {
+        bool end;
+        ~Ender() {
+            if (!end) return;
+            close(g_side.in_peer);
+            g_side.in_peer = -1;
+        }
+    } ender{end_input};
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, -1);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void hold_output(bool held) {
+    // A reader waiting for output looks at the flag once more comes.
+    g_side.held = held;
+}
+
+bool output_full() {
+    pollfd p{g_side.out_fd, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 void queue_key_codes(std::string_view codes) {

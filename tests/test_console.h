@@ -49,6 +49,20 @@ void push_keys(std::string_view keys);
 /// may follow until the next push.
 void push_bytes(std::string_view bytes, bool end_input = true);
 
+/// Sends more bytes on the input that push_bytes(..., false) left open,
+/// from any thread: for keys that must come once something else has
+/// happened (a board's screen has arrived); `end_input` ends the input
+/// after them. False when no input is open.
+bool push_more(std::string_view bytes, bool end_input = false);
+
+/// Holds the terminal back (`held`): it takes none of the console's output
+/// until it is let go, as a caller on a slow link falls behind.
+void hold_output(bool held);
+
+/// True when the console's output is full: the terminal has fallen so far
+/// behind that a write would wait.
+bool output_full();
+
 /// Puts key codes straight into the console's queue of decoded keys, ahead
 /// of any bytes not yet read: for a code no terminal sends (127, which the
 /// decoder makes Backspace or Delete).

@@ -159,7 +159,7 @@ void draw_page(ListPage& p) {
 
 ListCommand board_command(const ListPage& p, int key) {
     const int record = p.record_at(g_list.cursor_slot);
-    if (key == 'd' || key == 'e') return ListCommand{"", key, record};
+    if (key == 'd' || key == 'e' || key == 'c') return ListCommand{"", key, record};
     return ListCommand{advertisement_file(record), 0, record};
 }
 
@@ -310,7 +310,8 @@ ListCommand list_screen(int& page_number) {
             case Command::kEnter:
             case Command::kSpace:
             case Command::kDelete:
-            case Command::kEdit: return board_command(p, k.key);
+            case Command::kEdit:
+            case Command::kCall: return board_command(p, k.key);
             case Command::kUp: arrow_up(p); break;
             case Command::kDown: arrow_down(p); break;
             case Command::kLeft:

@@ -15,8 +15,8 @@
 
 struct ListCommand {
     std::string file;  ///< "file%04i" of the board under the arrow, for Enter and Space
-    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd', 'e', or 'n' (draw anew)
-    int record = -1;   ///< for `file`, 'd' and 'e': the record number of the board under the arrow
+    int key = 0;       ///< when `file` is empty: 3, 27, 'a', 's', 'd', 'e', 'c', or 'n' (draw anew)
+    int record = -1;   ///< for `file`, 'd', 'e' and 'c': the record of the board under the arrow
 };
 
 /// Shows the list and returns the user's command. `page_number` is kept by

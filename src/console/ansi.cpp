@@ -96,15 +96,16 @@ void sgr(AnsiInterpreter& p) {
 
 void csi_dispatch(AnsiInterpreter& p, Screen& s, uint8_t final) {
     const int here = s.y * kScreenCols + s.x;
-    const int last = kScreenCols * kScreenRows - 1;
+    const int bottom = screen_bottom(s);
+    const int last = kScreenCols * (bottom + 1) - 1;
     switch (final) {
         case 'H':
         case 'f':
-            s.y = std::min(param(p, 0, 1, 1), kScreenRows) - 1;
+            s.y = std::min(param(p, 0, 1, 1), bottom + 1) - 1;
             s.x = std::min(param(p, 1, 1, 1), kScreenCols) - 1;
             break;
         case 'A': s.y = std::max(s.y - param(p, 0, 1, 1), 0); break;
-        case 'B': s.y = std::min(s.y + param(p, 0, 1, 1), kScreenRows - 1); break;
+        case 'B': s.y = std::min(s.y + param(p, 0, 1, 1), bottom); break;
         case 'C': s.x = std::min(s.x + param(p, 0, 1, 1), kScreenCols - 1); break;
         case 'D': s.x = std::max(s.x - param(p, 0, 1, 1), 0); break;
         case 's': save_cursor(p, s); break;
@@ -140,7 +141,7 @@ bool execute_control(AnsiInterpreter& p, Screen& s, uint8_t ch) {
     switch (ch) {
         case 10:
             // Text mode: 10 goes out as 13 10.
-            screen_put_char(s, 13, p.attr);
+            if (p.text_mode) screen_put_char(s, 13, p.attr);
             screen_put_char(s, 10, p.attr);
             return true;
         case 13:

@@ -44,6 +44,11 @@ struct AnsiInterpreter {
     int sequence_length = 0;      ///< bytes of the CSI so far, ESC included
 
     int saved_x = 0, saved_y = 0;  ///< ESC[s / ESC[u and ESC 7 / ESC 8
+
+    /// Text mode, as DOS wrote a file to standard output: 10 acts as 13 10.
+    /// Off for a terminal's own stream (a called board's), where 10 only
+    /// moves down.
+    bool text_mode = true;
 };
 
 /// Writes `bytes` through the path onto `screen` at its cursor. Never fails:

@@ -123,6 +123,10 @@ void con_flush() {
         render_invalidate(c.renderer);
     }
     std::string frame;
+    if (c.modes_due) {
+        frame = con_modes_back(c.renderer.charset);
+        c.modes_due = false;
+    }
     render_frame(c.renderer, c.screen, frame);
     if (frame.empty()) return;
     con_send(frame);

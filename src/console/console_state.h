@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "console/ansi.h"
@@ -63,6 +64,11 @@ struct Console {
 
     // The caller's line handed over (line.cpp).
     bool line_given = false;
+    std::string line_out;        ///< wire bytes for the terminal that it has not taken yet
+    int64_t line_out_since = 0;  ///< when the terminal last took any of them
+    /// The other party had the terminal: its modes go back (con_modes_back)
+    /// before the next frame.
+    bool modes_due = false;
 };
 
 /// The program-wide console.
@@ -78,6 +84,10 @@ void con_send(std::string_view bytes);
 /// The colours the renderer sends, from what is known of the terminal now;
 /// a change repaints the screen.
 void con_choose_colours();
+
+/// The bytes that put back the terminal's modes another system may have
+/// changed while it had the line, for a terminal of `charset`.
+std::string con_modes_back(Charset charset);
 
 /// Takes the signals seen since the last look (a window's new size, a
 /// resume from a stop): the terminal's size asked again on a tty, the

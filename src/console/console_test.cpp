@@ -425,6 +425,80 @@ TEST(ConsoleLine, GivenTakenAndTakenBack) {
     EXPECT_TRUE(e.input_ended);
 }
 
+// Taking the line back: after the other party drew, its modes go back
+// before the whole screen is sent again; when it drew nothing (a call that
+// never connected) only what changed goes out.
+TEST(ConsoleLine, TheScreenComesBackWholeOnlyWhenDrawnOver) {
+    test_console_start(Charset::kUtf8);
+    con_clear();
+    con_goto(3, 4);
+    con_write("The board's screen");
+    con_flush();
+    size_t before = console_output().size();
+    con_line_give();
+    con_line_take_back(false);
+    con_goto(3, 5);
+    con_write("a line");
+    con_flush();
+    std::string sent = console_output().substr(before);
+    EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("The board"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\x1b[?25l"), std::string::npos) << "the cursor hidden again";
+
+    before = console_output().size();
+    con_line_give();
+    con_line_send("\x1b[5;20r\x1b[?6h\x1b(0");
+    con_line_take_back();
+    con_flush();
+    sent = console_output().substr(before);
+    const size_t modes = sent.find("\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b[?1049l\x1b(B");
+    EXPECT_NE(modes, std::string::npos) << sent;
+    EXPECT_LT(modes, sent.find("\x1b[2J"));
+    EXPECT_EQ(vt_compare(console_terminal(), g_console.screen), "");
+}
+
+// Bytes the terminal does not take now wait, in order, and go once it
+// takes them; a terminal that takes none for the write wait is gone.
+TEST(ConsoleLine, WhatTheTerminalDoesNotTakeWaits) {
+    test_console_start(Charset::kCp437);
+    con_line_give();
+    const size_t before = console_output().size();
+    hold_output(true);
+    std::string big;
+    for (int i = 0; big.size() < (4u << 20); i++) big += "line " + std::to_string(i) + "\r\n";
+    con_line_send_some(big);
+    EXPECT_GT(con_line_pending(), 0u);
+    con_line_send_some("\xff");  // after them, in its turn
+    hold_output(false);
+    const int64_t deadline = term_now_ms() + 30000;
+    while (con_line_pending() > 0 && term_now_ms() < deadline) {
+        pollfd p{con_line_out_fd(), POLLOUT, 0};
+        poll(&p, 1, 100);
+        con_line_flush();
+    }
+    EXPECT_EQ(con_line_pending(), 0u);
+    const int64_t until = term_now_ms() + 30000;
+    while (console_output().size() < before + big.size() + 1 && term_now_ms() < until) {
+        const timespec pause{0, 2'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_EQ(console_output().substr(before), big + "\xff");
+
+    g_console.term.write_wait_ms = 50;
+    hold_output(true);
+    con_line_send_some(big);
+    const ConsoleExit e = run_until_exit([] {
+        const int64_t give_up = term_now_ms() + 30000;
+        while (term_now_ms() < give_up) {
+            pollfd p{con_line_out_fd(), POLLOUT, 0};
+            poll(&p, 1, 10);
+            con_line_flush();
+        }
+    });
+    hold_output(false);
+    EXPECT_TRUE(e.input_ended) << "a terminal that takes nothing is gone";
+}
+
 // A fatal signal is only noted by its handler: the wait ends the session
 // with it (ConsoleEnd, kSignal), so that the program unwinds and ends in
 // one place. A second one, or a program that no wait sees it in, dies of it

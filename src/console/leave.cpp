@@ -41,7 +41,9 @@ ConsoleEnd con_leave(const ConsoleEnd& end, bool lingering) {
     // A line given away comes back for the last screen, drawn whole.
     if (c.line_given) {
         c.line_given = false;
+        c.line_out.clear();
         render_invalidate(c.renderer);
+        c.modes_due = true;
     }
     ConsoleEnd result = end;
     if (result.cause != EndCause::kSignal && term_fatal_signal() != 0)

@@ -16,13 +16,14 @@ void screen_erase(Screen& s, int from, int to, uint8_t attr) {
 }
 
 void screen_scroll_up(Screen& s, uint8_t fill) {
+    const int bottom = screen_bottom(s);
     if (s.scrolled) s.scrolled(s.scrolled_context, s.cells[0]);
-    std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * (kScreenRows - 1));
-    for (Cell& c : s.cells[kScreenRows - 1]) c = Cell{' ', fill};
+    std::memmove(&s.cells[0], &s.cells[1], sizeof(s.cells[0]) * static_cast<size_t>(bottom));
+    for (Cell& c : s.cells[bottom]) c = Cell{' ', fill};
 }
 
 void screen_line_feed(Screen& s, uint8_t fill) {
-    if (s.y == kScreenRows - 1)
+    if (s.y >= screen_bottom(s))
         screen_scroll_up(s, fill);
     else
         s.y++;

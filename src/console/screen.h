@@ -31,6 +31,10 @@ struct Screen {
     bool cursor_shown = true;        ///< false: the terminal hides its cursor
     ScrolledRow scrolled = nullptr;  ///< none on the console's own screen
     void* scrolled_context = nullptr;
+    /// Rows in use from the top: where a line feed scrolls and the cursor
+    /// stops. The console's own screen uses all 25; a shadow of a shorter
+    /// terminal's screen (a call's) scrolls at that terminal's bottom.
+    int rows = kScreenRows;
 };
 
 /// Blanks every cell in `attr` and homes the cursor.
@@ -40,10 +44,10 @@ void screen_clear(Screen& s, uint8_t attr);
 /// (position = y * 80 + x), clamped to the screen. The cursor stays.
 void screen_erase(Screen& s, int from, int to, uint8_t attr);
 
-/// Scrolls everything up one row; the new bottom row is blank in `fill`.
+/// Scrolls the rows in use up one; the new bottom row is blank in `fill`.
 void screen_scroll_up(Screen& s, uint8_t fill);
 
-/// Moves the cursor down one row, scrolling on row 25.
+/// Moves the cursor down one row, scrolling on the bottom row in use.
 void screen_line_feed(Screen& s, uint8_t fill);
 
 /// Writes `ch` as a glyph at the cursor and advances. A character written
@@ -54,6 +58,11 @@ void screen_put_glyph(Screen& s, uint8_t ch, uint8_t attr);
 /// Writes one byte the way the console does: 10 down, 13 to column 1,
 /// 8 left (never past column 1), 7 rings the bell; anything else is a glyph.
 void screen_put_char(Screen& s, uint8_t ch, uint8_t attr);
+
+/// The bottom row in use, 0-based: `rows` kept within the model.
+inline int screen_bottom(const Screen& s) {
+    return (s.rows < 1 ? 1 : s.rows > kScreenRows ? kScreenRows : s.rows) - 1;
+}
 
 /// True for characters that show no ink: blank, NUL and CP437's 255.
 inline bool screen_cell_is_blank(uint8_t ch) {

@@ -26,6 +26,7 @@ struct TelnetSession {
     bool inflating = false;        ///< the library has started decompressing
     bool stopped = false;          ///< the library stopped reading after a subnegotiation
     TelnetClientAnswers answers;   ///< a client's: what it tells a board that asks
+    bool naws_on = false;          ///< a client's: the board asked for the window's size
     ~TelnetSession() {
         if (telnet) telnet_free(telnet);
     }
@@ -125,8 +126,14 @@ void on_event(telnet_t* telnet, telnet_event_t* ev, void* user) {
             break;
         case TELNET_EV_DO:
             // We agreed to tell the window's size: tell it.
-            if (s->role == TelnetRole::kClient && ev->neg.telopt == TELNET_TELOPT_NAWS)
+            if (s->role == TelnetRole::kClient && ev->neg.telopt == TELNET_TELOPT_NAWS) {
+                s->naws_on = true;
                 send_window_size(telnet, s->answers);
+            }
+            break;
+        case TELNET_EV_DONT:
+            if (s->role == TelnetRole::kClient && ev->neg.telopt == TELNET_TELOPT_NAWS)
+                s->naws_on = false;
             break;
         case TELNET_EV_TTYPE:
             if (s->input && s->role == TelnetRole::kServer) take_terminal_type(*s->input, *ev);
@@ -207,6 +214,20 @@ std::string telnet_open_client(TelnetLink& link, const TelnetClientAnswers& answ
     s.answers.rows = std::clamp(answers.rows, 1, 0xFFFF);
     s.telnet = telnet_init(kClientOptions, on_event, 0, &s);
     return "";
+}
+
+std::string telnet_client_resize(TelnetLink& link, int cols, int rows) {
+    std::string out;
+    if (!link.session || !link.session->telnet || link.session->role != TelnetRole::kClient)
+        return out;
+    TelnetSession& s = *link.session;
+    s.answers.cols = std::clamp(cols, 1, 0xFFFF);
+    s.answers.rows = std::clamp(rows, 1, 0xFFFF);
+    if (!s.naws_on) return out;
+    s.sent = &out;
+    send_window_size(s.telnet, s.answers);
+    s.sent = nullptr;
+    return out;
 }
 
 TelnetInput telnet_receive(TelnetLink& link, std::string_view wire) {

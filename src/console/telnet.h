@@ -78,6 +78,11 @@ std::string telnet_open(TelnetLink& link, TelnetRole role);
 /// Nothing is sent first: returns no bytes.
 std::string telnet_open_client(TelnetLink& link, const TelnetClientAnswers& answers);
 
+/// A client's window has a new size: what to tell the board now (its NAWS
+/// subnegotiation, once the board has asked for the size; nothing before),
+/// and what it is told if it asks later.
+std::string telnet_client_resize(TelnetLink& link, int cols, int rows);
+
 /// Takes bytes read from the wire. Without a session they are data as they are.
 TelnetInput telnet_receive(TelnetLink& link, std::string_view wire);
 

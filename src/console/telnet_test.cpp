@@ -8,35 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "telnet_bytes.h"
+
 using namespace std::string_literals;
 
 namespace {
 
-constexpr char IAC = '\xff', WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa',
-               SE = '\xf0';
-constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34, COMPRESS2 = 86;
-constexpr char IS = 0, SEND = 1;
+constexpr char ECHO = 1;
 
 constexpr TelnetRole kRoles[] = {TelnetRole::kServer, TelnetRole::kDoor};
 
 const char* role_name(TelnetRole role) {
     return role == TelnetRole::kServer ? "server" : "door";
-}
-
-std::string cmd(char verb, char option) {
-    return {IAC, verb, option};
-}
-
-std::string naws(int cols, int rows) {
-    return std::string{IAC,
-                       SB,
-                       NAWS,
-                       static_cast<char>(cols >> 8),
-                       static_cast<char>(cols & 0xFF),
-                       static_cast<char>(rows >> 8),
-                       static_cast<char>(rows & 0xFF),
-                       IAC,
-                       SE};
 }
 
 // What `wire` yields as data, read in pieces of `piece` bytes.

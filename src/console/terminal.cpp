@@ -354,6 +354,24 @@ bool term_write(Terminal& t, std::string_view bytes) {
     return true;
 }
 
+long term_write_now(Terminal& t, std::string_view bytes) {
+    if (t.stalled || g_fatal != 0) return -1;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write_some(t, bytes.substr(written));
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            if (g_fatal != 0) return -1;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            return -1;
+        }
+    }
+    return static_cast<long>(written);
+}
+
 void term_query_size(Terminal& t) {
     t.cols = 80;
     t.rows = 25;
@@ -362,6 +380,10 @@ void term_query_size(Terminal& t) {
         t.cols = ws.ws_col;
         t.rows = ws.ws_row;
     }
+}
+
+int term_wake_fd() {
+    return g_wake[0];
 }
 
 TermSignals term_take_signals() {

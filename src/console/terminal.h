@@ -95,8 +95,19 @@ long term_read(Terminal& t, uint8_t* buf, size_t len, int timeout_ms);
 /// write fails at once.
 bool term_write(Terminal& t, std::string_view bytes);
 
+/// Writes what the output takes of `bytes` now, without waiting: the
+/// count written (0 when it takes nothing now), or -1 when the other side
+/// is gone, the write failed otherwise, a fatal signal is pending or an
+/// earlier write stalled.
+long term_write_now(Terminal& t, std::string_view bytes);
+
 /// Rereads the size of the output terminal (80 x 25 when it is not a tty).
 void term_query_size(Terminal& t);
+
+/// A descriptor that becomes readable when a signal came (a fatal one, a
+/// window's new size, a resume), for a poll other than term_read's; -1 when
+/// there is none. term_take_signals empties it.
+int term_wake_fd();
 
 /// Returns and clears the signals seen since the last call.
 TermSignals term_take_signals();

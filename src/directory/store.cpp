@@ -221,6 +221,16 @@ StoreAdvertisement store_advertisement(int record, const BbsRecord& chosen) {
     return ad;
 }
 
+StoreContact store_contact(int record, const BbsRecord& chosen) {
+    StoreContact c;
+    const DirLock lock = dir_lock(init_path(), LockMode::kShared, nullptr, !g_store.read_only);
+    c.record = reload_held() ? board_now(chosen, record) : record;
+    if (c.record < 0) return c;
+    const std::string name = place_now(c.record);
+    if (!name.empty()) c.contact = advertisement_info_of(store_path(name)).contact;
+    return c;
+}
+
 AdvertisementWrite store_write_advertisement(int record, const BbsRecord& chosen,
                                              std::string_view bytes) {
     AdvertisementWrite w;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,6 +152,18 @@ struct StoreAdvertisement {
 /// changed init since. The lock is given up before it returns: the file
 /// open is the board's whatever happens to the names afterwards.
 StoreAdvertisement store_advertisement(int record, const BbsRecord& chosen);
+
+/// The contact data a board's advertisement carries (its SAUCE record's
+/// fields, advertisement_info), as the store hands it out.
+struct StoreContact {
+    int record = -1;  ///< the board's number now; -1: it is no longer in the directory
+    std::map<std::string, std::string> contact;  ///< empty: none
+};
+
+/// The contact data of the board the user chose (`chosen`, at `record`
+/// when they chose it), read under the shared lock as store_advertisement
+/// reads the file.
+StoreContact store_contact(int record, const BbsRecord& chosen);
 
 /// What writing a board's advertisement came to.
 struct AdvertisementWrite {

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/data_file.h"
 #include "base/unicode_text.h"
 
@@ -93,18 +94,36 @@ const char* end_name(SessionEnd end) {
 
 // A name comes from the BBS's drop file: it is quoted, and nothing in it
 // can break the line or the quoting, or act on a terminal the log is read
-// on: control bytes, C1 among them, are written as \xNN.
-void add_quoted(Line& line, const std::string& s) {
+// on: control bytes, C1 among them, are written as \xNN. Taken as UTF-8
+// (`utf8`), its whole characters are kept but for the C1 controls, and a
+// byte of no whole character is written as \xNN too.
+void add_quoted(Line& line, const std::string& s, bool utf8 = false) {
     static const char kHex[] = "0123456789abcdef";
+    auto add_hex = [&line](unsigned char c) {
+        line.add("\\x");
+        line.add(kHex[c >> 4]);
+        line.add(kHex[c & 15]);
+    };
     line.add('"');
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
+    for (size_t i = 0; i < s.size(); i++) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (utf8 && c >= 0x80) {
+            const size_t n = utf8_length(std::string_view(s).substr(i));
+            const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+            if (n == 0) {
+                add_hex(c);
+            } else if (c1) {
+                add_hex(c);
+                add_hex(static_cast<unsigned char>(s[++i]));
+            } else {
+                line.add(std::string_view(s).substr(i, n));
+                i += n - 1;
+            }
+        } else if (c == '"' || c == '\\') {
             line.add('\\');
             line.add(static_cast<char>(c));
         } else if (text_is_control(c)) {
-            line.add("\\x");
-            line.add(kHex[c >> 4]);
-            line.add(kHex[c & 15]);
+            add_hex(c);
         } else {
             line.add(static_cast<char>(c));
         }
@@ -112,8 +131,9 @@ void add_quoted(Line& line, const std::string& s) {
     line.add('"');
 }
 
-void build(Line& line, const SessionLog& log, std::time_t end_time) {
-    add_utc(line, log.start);
+// The start, the end, the node and the user, as every line begins.
+void add_head(Line& line, const SessionLog& log, std::time_t start, std::time_t end_time) {
+    add_utc(line, start);
     line.add(' ');
     add_utc(line, end_time);
     line.add(" node=");
@@ -126,6 +146,16 @@ void build(Line& line, const SessionLog& log, std::time_t end_time) {
         line.add('-');
     else
         add_quoted(line, log.user);
+}
+
+void end_line(Line& line) {
+    // The line end survives a line too long for the buffer.
+    if (line.len == sizeof line.buf) line.len--;
+    line.add('\n');
+}
+
+void build(Line& line, const SessionLog& log, std::time_t end_time) {
+    add_head(line, log, log.start, end_time);
     line.add(" boards=");
     if (log.boards.empty()) line.add('-');
     for (size_t i = 0; i < log.boards.size(); i++) {
@@ -146,9 +176,32 @@ void build(Line& line, const SessionLog& log, std::time_t end_time) {
     } else {
         line.add('-');
     }
-    // The line end survives a line too long for the buffer.
-    if (line.len == sizeof line.buf) line.len--;
-    line.add('\n');
+    end_line(line);
+}
+
+// Appends `line` to the log at `path` in one write; false (said once on
+// standard error) when it cannot be.
+bool append_line(const std::string& path, const Line& line, std::string_view what) {
+    // Through the guard: a FIFO put at the name since the start must not
+    // hold the end of the session either.
+    const int fd = data_file_open_append(path.c_str(), 0644);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = write(fd, line.buf, line.len) == static_cast<ssize_t>(line.len);
+        if (close(fd) != 0 && errno != EINTR) ok = false;
+    }
+    if (!ok) {
+        // Said once, where the SysOp's messages go; built without
+        // allocating, as the line is.
+        Line said;
+        said.add("dialboard: the session log ");
+        said.add(std::string_view(path).substr(0, sizeof said.buf / 2));
+        said.add(" could not be written; ");
+        said.add(what);
+        said.add(" is lost\n");
+        [[maybe_unused]] const ssize_t n = write(2, said.buf, said.len);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -166,26 +219,57 @@ std::string session_log_line(const SessionLog& log, std::time_t end_time) {
 bool session_log_write(SessionLog& log, std::time_t end_time) {
     if (log.path.empty() || log.written) return true;
     log.written = true;
-    // Through the guard: a FIFO put at the name since the start must not
-    // hold the end of the session either.
-    const int fd = data_file_open_append(log.path.c_str(), 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        Line line;
-        build(line, log, end_time);
-        ok = write(fd, line.buf, line.len) == static_cast<ssize_t>(line.len);
-        if (close(fd) != 0 && errno != EINTR) ok = false;
+    Line line;
+    build(line, log, end_time);
+    return append_line(log.path, line, "this session's line");
+}
+
+const char* session_log_call_end_word(CallEnd how) {
+    switch (how) {
+        case CallEnd::kHungUp: return "hung-up";
+        case CallEnd::kBoardHungUp: return "board-hung-up";
+        case CallEnd::kBroken: return "broken";
+        case CallEnd::kCallerGone: return "caller-gone";
+        case CallEnd::kTimeUp: return "time-up";
+        case CallEnd::kIdle: return "idle";
+        case CallEnd::kSignal: return "signal";
+        case CallEnd::kGaveUp: return "gave-up";
+        case CallEnd::kNoAnswer: return "no-answer";
+        case CallEnd::kNoHost: return "no-host";
+        case CallEnd::kRefused: return "refused";
+        case CallEnd::kFailed: return "failed";
     }
-    if (!ok) {
-        // Said once, where the SysOp's messages go; built without
-        // allocating, as the line is.
-        Line said;
-        said.add("dialboard: the session log ");
-        said.add(std::string_view(log.path).substr(0, sizeof said.buf / 2));
-        said.add(" could not be written; this session's line is lost\n");
-        [[maybe_unused]] const ssize_t n = write(2, said.buf, said.len);
-    }
-    return ok;
+    return "?";
+}
+
+namespace {
+
+void build_call(Line& line, const SessionLog& log, const CallLog& call) {
+    add_head(line, log, call.start, call.end);
+    line.add(" call=");
+    line.number(call.record);
+    // The name is the directory's CP437, the log UTF-8 like the rest.
+    line.add(" board=");
+    add_quoted(line, cp437_to_utf8(call.board), true);
+    line.add(" to=");
+    add_quoted(line, call.to, true);
+    line.add(" type=");
+    line.add(call.type.empty() ? std::string_view("-") : std::string_view(call.type));
+    line.add(" from_board=");
+    line.number(static_cast<long>(call.from_board));
+    line.add(" to_board=");
+    line.number(static_cast<long>(call.to_board));
+    line.add(" end=");
+    line.add(session_log_call_end_word(call.how));
+    end_line(line);
+}
+
+}  // namespace
+
+std::string session_log_call_line(const SessionLog& log, const CallLog& call) {
+    Line line;
+    build_call(line, log, call);
+    return std::string(line.buf, line.len);
 }
 
 std::string session_log_check(const std::string& path) {
@@ -265,6 +349,13 @@ void session_log_note_terminal(const std::string& charset, int cols, int rows) {
 
 bool session_log_finish() {
     return session_log_write(g_session_log, std::time(nullptr));
+}
+
+bool session_log_note_call(const CallLog& call) {
+    if (g_session_log.path.empty()) return true;
+    Line line;
+    build_call(line, g_session_log, call);
+    return append_line(g_session_log.path, line, "a call's line");
 }
 
 void session_log_finish_by_signal(int sig) {

@@ -4,6 +4,7 @@
 // with O_APPEND, so that sessions on many nodes never interleave.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -51,6 +52,44 @@ bool session_log_write(SessionLog& log, std::time_t end_time);
 /// escaped, else "".
 std::string session_log_address(int fd, const char* remote_addr);
 
+/// How a call to a board ended.
+enum class CallEnd {
+    kHungUp,       ///< the user hung up (the call's menu)
+    kBoardHungUp,  ///< the board closed the connection
+    kBroken,       ///< the board broke the telnet protocol beyond repair
+    kCallerGone,   ///< the caller hung up: the session ended
+    kTimeUp,       ///< the caller's time ran out: the session ended
+    kIdle,         ///< nothing either way for the idle time: the session ended
+    kSignal,       ///< a fatal signal ended the session
+    kGaveUp,       ///< the user gave up (Esc) before the board answered
+    kNoAnswer,     ///< no answer within the limit
+    kNoHost,       ///< the name gives no address
+    kRefused,      ///< nothing listens on the port
+    kFailed,       ///< any other failure to connect
+};
+
+/// A call to a board, for its line in the log.
+struct CallLog {
+    std::time_t start = 0, end = 0;
+    int record = -1;                        ///< the board's record number
+    std::string board;                      ///< its name, CP437
+    std::string to;                         ///< host:port, as called
+    std::string type;                       ///< telnet, raw or rlogin
+    uint64_t from_board = 0, to_board = 0;  ///< bytes each way on the wire
+    CallEnd how = CallEnd::kHungUp;
+};
+
+/// The log's word for a call's end: hung-up, board-hung-up, broken,
+/// caller-gone, time-up, idle, signal, gave-up, no-answer, no-host,
+/// refused, failed.
+const char* session_log_call_end_word(CallEnd how);
+
+/// The line for `call` in the log of `log`'s session, with its line end:
+/// when it began and ended, the session's node and user, then the board
+/// (record and name), where it was called, the bytes each way and how it
+/// ended.
+std::string session_log_call_line(const SessionLog& log, const CallLog& call);
+
 /// Opens the log file for appending to check that it can be, as the
 /// program starts, never waiting on a FIFO: "" when it can, or why not
 /// ("not a regular file or a terminal" for anything but those).
@@ -81,6 +120,11 @@ void session_log_note_terminal(const std::string& charset, int cols, int rows);
 
 /// Writes the program's line, ended now (session_log_write).
 bool session_log_finish();
+
+/// Appends the line of `call` (session_log_call_line) to the program's log,
+/// if it has one, in one write. Returns false when it could not be written,
+/// which is then said in one line on standard error.
+bool session_log_note_call(const CallLog& call);
 
 /// Writes the program's line, if it was not written yet, for a session
 /// that a fatal signal ends in its handler: a hang-up for SIGHUP, a signal

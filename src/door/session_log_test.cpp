@@ -36,6 +36,48 @@ TEST(SessionLog, OneLineSaysWhoWhenWhatAndHowItEnded) {
               "boards=12,40,12 end=time-up addr=192.0.2.7 charset=utf8 size=80x24\n");
 }
 
+// A call's line: the session's node and user, then the board by number
+// and name (UTF-8, from the directory's CP437), where it was called, the
+// bytes each way and how it ended; nothing in the name or the address can
+// break the line.
+TEST(SessionLog, ACallsLineNamesTheBoardTheAddressTheBytesAndTheEnd) {
+    SessionLog log;
+    log.node = 2;
+    log.user = "jcall";
+    CallLog call;
+    call.start = kStart;
+    call.end = kStart + 90;
+    call.record = 12;
+    call.board = "Le Caf\x82 \"\x01\"";
+    call.to = "bbs.example.org:2323";
+    call.type = "telnet";
+    call.from_board = 48213;
+    call.to_board = 310;
+    call.how = CallEnd::kBoardHungUp;
+    EXPECT_EQ(
+        session_log_call_line(log, call),
+        "2023-11-14T22:13:20Z 2023-11-14T22:14:50Z node=2 user=\"jcall\" call=12 "
+        "board=\"Le Caf\xc3\xa9 \\\"\xe2\x98\xba\\\"\" to=\"bbs.example.org:2323\" type=telnet "
+        "from_board=48213 to_board=310 end=board-hung-up\n");
+    call.to = "a\nb\xc2\x85:23";
+    call.how = CallEnd::kGaveUp;
+    EXPECT_NE(session_log_call_line(log, call).find(" to=\"a\\x0ab\\xc2\\x85:23\" "),
+              std::string::npos)
+        << session_log_call_line(log, call);
+    EXPECT_EQ(session_log_call_end_word(CallEnd::kNoAnswer), std::string("no-answer"));
+
+    ScratchDir dir;
+    session_log_reset();
+    SessionLog program;
+    program.path = "sessions.log";
+    session_log_begin(program);
+    EXPECT_TRUE(session_log_note_call(call));
+    EXPECT_TRUE(session_log_note_call(call));
+    EXPECT_EQ(dir.read("sessions.log"),
+              session_log_call_line(program, call) + session_log_call_line(program, call));
+    session_log_reset();
+}
+
 TEST(SessionLog, TheCallersAddressComesFromTheSocketElseTheEnvironment) {
     // A loopback TCP connection: the accepted end's peer is 127.0.0.1.
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

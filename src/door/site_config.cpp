@@ -78,11 +78,24 @@ int on_directory_key(Parse* p, const char* name, const char* value) {
     return 1;
 }
 
+// A line of [call]: who may call the directory's boards.
+int on_call_key(Parse* p, const char* name, const char* value) {
+    if (std::strcmp(name, "callers") != 0)
+        return refuse_line(p, "unknown key '" + text_escaped(name, true) + "' in [call]");
+    const std::string word = lower(trimmed(value));
+    if (word == "yes" || word == "no") {
+        p->texts.call_callers = word == "yes";
+        return 1;
+    }
+    return refuse_line(p, "'callers' is neither yes nor no");
+}
+
 int on_value(void* user, const char* section, const char* name, const char* value) {
     auto* p = static_cast<Parse*>(user);
     auto refuse = [&](std::string why) { return refuse_line(p, std::move(why)); };
     if (std::strcmp(section, "categories") == 0) return on_category_word(p, name, value);
     if (std::strcmp(section, "directory") == 0) return on_directory_key(p, name, value);
+    if (std::strcmp(section, "call") == 0) return on_call_key(p, name, value);
     if (std::strcmp(section, "bbs") != 0) {
         if (*section == '\0')
             return refuse("'" + text_escaped(name, true) + "' outside the [bbs] section");

@@ -20,6 +20,12 @@
 //   [directory]
 //   keep_deleted = 100       ; copies of deleted advertisements kept
 //                            ; (fileNNNN.deleted...), the newest; 0 to 99999
+//
+//   [call]
+//   callers = no             ; yes: callers of a door or of --telnet may call
+//                            ; the boards of the directory (C); no, the
+//                            ; default: only the SysOp at a terminal of
+//                            ; the program's own
 #pragma once
 
 #include <map>
@@ -39,6 +45,9 @@ struct SiteTexts {
     /// [directory] keep_deleted; -1 when not set: the directory's own
     /// default (kKeepDeletedDefault).
     int keep_deleted = -1;
+    /// [call] callers: callers of a door or of the telnet service may call
+    /// boards, and so use the BBS's line to reach other systems.
+    bool call_callers = false;
 };
 
 /// The caller's line, when no `caller` is set and the drop file tells nothing.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "directory/categories.h"
 #include "fixtures.h"
@@ -105,6 +107,20 @@ TEST(SiteConfig, SampleNamesEveryKeyWithItsDefault) {
     EXPECT_EQ(site_caller_line(texts, "jcall", 30), site_caller_line(defaults, "jcall", 30));
     EXPECT_EQ(texts.thanks, defaults.thanks);
     EXPECT_EQ(texts.baud, defaults.baud);
+    EXPECT_FALSE(texts.call_callers);
+}
+
+// [call] callers: yes lets callers call boards, no (the default) does not.
+TEST(SiteConfig, CallersCallOnlyWhenTheFileSaysYes) {
+    for (const auto& [text, yes] : std::vector<std::pair<std::string, bool>>{
+             {"", false}, {"[call]\ncallers = no\n", false}, {"[call]\ncallers = YES\n", true}}) {
+        SCOPED_TRACE(text);
+        ScratchDir dir;
+        dir.write("dialboard.conf", text);
+        SiteTexts texts;
+        ASSERT_TRUE(site_config_read("dialboard.conf", texts).ok);
+        EXPECT_EQ(texts.call_callers, yes);
+    }
 }
 
 TEST(SiteConfig, CategoriesMapWordsToLabels) {
@@ -176,6 +192,10 @@ TEST(SiteConfig, FaultsNameTheFileAndTheLineAndChangeNothing) {
          "dialboard.conf line 2: 'name' holds \xe2\x82\xac, which the screens cannot show"},
         {"a word for no category", "[categories]\namiga =\n",
          "dialboard.conf line 2: 'amiga' names no category"},
+        {"callers neither yes nor no", "[call]\ncallers = sometimes\n",
+         "dialboard.conf line 2: 'callers' is neither yes nor no"},
+        {"an unknown key of [call]", "[call]\nlimit = 10\n",
+         "dialboard.conf line 2: unknown key 'limit' in [call]"},
         {"a bad line after a long one", "[bbs]\n; " + std::string(300, 'c') + "\n[bbs\n",
          "dialboard.conf line 3: not a [section] or key = value"},
     };

@@ -65,3 +65,9 @@ void time_limit_stop() {
 int time_limit_left() {
     return time_limit_minutes_left(g_time_limit, time_limit_now());
 }
+
+double time_limit_seconds_until(int minutes) {
+    const TimeLimit& t = g_time_limit;
+    if (!t.active) return -1;
+    return std::max(t.ends_at - minutes * t.minute - time_limit_now(), 0.0);
+}

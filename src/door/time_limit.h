@@ -58,3 +58,7 @@ void time_limit_stop();
 /// The caller's whole minutes left now (time_limit_minutes_left); -1 when
 /// no limit runs.
 int time_limit_left();
+
+/// Seconds from now until only `minutes` of the caller's minutes are left
+/// (0 once fewer are; 0 minutes: the end); -1 when no limit runs.
+double time_limit_seconds_until(int minutes);

@@ -70,7 +70,7 @@ void answer_cursor(BoardTalk& t, std::string& send) {
     t.cursor_answers++;
     const std::string report = std::string(1, kEscape) + "[" + std::to_string(t.answers.rows) +
                                ";" + std::to_string(t.answers.cols) + "R";
-    send += t.kind == BoardKind::kTelnet ? telnet_wrap(t.telnet, report) : report;
+    send += board_link_wrap(t.link, report);
 }
 
 // Screen bytes on a terminal way: escape sequences taken out (a cursor
@@ -155,7 +155,7 @@ bool binkp_frame(std::string_view head) {
 }
 
 void take_data(BoardTalk& t, std::string_view data, TalkStep& step) {
-    if (t.kind == BoardKind::kSsh)
+    if (t.link.kind == BoardKind::kSsh)
         take_ssh(t, data, step);
     else
         take_screen(t, data, step.send);
@@ -178,75 +178,21 @@ const char* probe_class_word(ProbeClass c) {
     return "skipped";
 }
 
-bool probe_kind_of(std::string_view type, BoardKind& kind) {
-    std::string w;
-    for (const char c : type)
-        if (c != ' ' && c != '-' && c != '\t') w += lower_ascii(c);
-    struct Name {
-        const char* name;
-        BoardKind kind;
-    };
-    static constexpr Name kNames[] = {
-        {"telnet", BoardKind::kTelnet}, {"raw", BoardKind::kRaw},
-        {"rlogin", BoardKind::kRLogin}, {"rloginreversed", BoardKind::kRLogin},
-        {"ssh", BoardKind::kSsh},       {"sshna", BoardKind::kSsh},
-    };
-    for (const Name& n : kNames) {
-        if (w == n.name) {
-            kind = n.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string probe_target_problem(std::string_view host, long port) {
-    if (host.empty()) return "no address";
-    if (host.size() > kHostMax)
-        return "an address of " + std::to_string(host.size()) + " bytes, past the " +
-               std::to_string(kHostMax) + " a name may have";
-    for (const char c : host) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u == 0x7F) return "blanks or control characters in the address";
-    }
-    if (port < 1 || port > 65535) return "a port outside 1-65535";
-    return "";
-}
-
 std::string board_talk_open(BoardTalk& talk, BoardKind kind, const TelnetClientAnswers& answers) {
     talk = BoardTalk{};
-    talk.kind = kind;
     talk.answers = answers;
-    if (kind == BoardKind::kTelnet) return telnet_open_client(talk.telnet, answers);
-    if (kind != BoardKind::kRLogin) return "";
-    // RFC 1282: NUL, then the user here, the user there and the terminal
-    // with its speed, each ended by NUL.
-    std::string hello(1, '\0');
-    for (const char* field : {"dialboard", "dialboard", "ansi/38400"}) {
-        hello += field;
-        hello += '\0';
-    }
-    return hello;
+    return board_link_open(talk.link, kind, answers);
 }
 
 TalkStep board_talk_receive(BoardTalk& talk, std::string_view wire) {
     TalkStep step;
     talk.wire += wire.size();
-    std::string data;
-    if (talk.kind == BoardKind::kTelnet) {
-        TelnetInput in = telnet_receive(talk.telnet, wire);
-        if (!in.reply.empty()) {
-            talk.telnet_answers++;
-            step.send += in.reply;
-        }
-        data = std::move(in.data);
-    } else {
-        data = wire;
+    BoardLinkInput in = board_link_receive(talk.link, wire);
+    if (!in.reply.empty()) {
+        talk.telnet_answers++;
+        step.send += in.reply;
     }
-    if (talk.kind == BoardKind::kRLogin && !talk.rlogin_acked && !data.empty()) {
-        talk.rlogin_acked = true;
-        if (data[0] == '\0') data.erase(0, 1);
-    }
+    std::string data = std::move(in.data);
     if (!talk.head_read) {
         // A binkp frame's first bytes would read as screen text: look at
         // them before they are taken as anything.
@@ -272,10 +218,9 @@ TalkStep board_talk_receive(BoardTalk& talk, std::string_view wire) {
 }
 
 std::string board_talk_nudge(BoardTalk& talk) {
-    if (!is_terminal(talk.kind)) return "";
+    if (!is_terminal(talk.link.kind)) return "";
     // A telnet CR is CR NUL outside binary mode, which is never agreed.
-    if (talk.kind == BoardKind::kTelnet) return telnet_wrap(talk.telnet, std::string("\r\0", 2));
-    return "\r";
+    return board_link_wrap(talk.link, "\r");
 }
 
 ProbeClass board_talk_end(BoardTalk& talk, TalkEnd end) {
@@ -284,9 +229,9 @@ ProbeClass board_talk_end(BoardTalk& talk, TalkEnd end) {
         take_data(talk, talk.head, ignored);
         talk.head.clear();
     }
-    if (is_terminal(talk.kind) && (!talk.line.empty() || talk.line_long)) end_line(talk);
+    if (is_terminal(talk.link.kind) && (!talk.line.empty() || talk.line_long)) end_line(talk);
     if (talk.software.empty()) talk.software = software_in(talk.window);
-    if (talk.kind == BoardKind::kSsh ? talk.ssh : talk.text) return ProbeClass::kAnswered;
+    if (talk.link.kind == BoardKind::kSsh ? talk.ssh : talk.text) return ProbeClass::kAnswered;
     if (talk.mail) return ProbeClass::kMail;
     // A mail program hangs up at a telnet command it did not expect.
     if (end == TalkEnd::kClosed && talk.telnet_answers == 1) return ProbeClass::kMail;

@@ -28,8 +28,7 @@
 #include <string_view>
 
 #include "console/telnet.h"
-
-enum class BoardKind { kTelnet, kRaw, kRLogin, kSsh };
+#include "net/board_link.h"
 
 enum class ProbeClass {
     kAnswered,
@@ -47,19 +46,6 @@ enum class ProbeClass {
 /// no-host, unreachable, reset, skipped.
 const char* probe_class_word(ProbeClass c);
 
-/// The kind an advertisement's connection type names (any case, blanks
-/// and '-' ignored): Telnet; Raw; RLogin (and RLoginReversed); SSH (and
-/// SSHNA). False for any other (Modem, TelnetS, ...).
-bool probe_kind_of(std::string_view type, BoardKind& kind);
-
-/// The longest host name a lookup takes (RFC 1035's 253 characters).
-inline constexpr size_t kHostMax = 253;
-
-/// Why `host` and `port` are not probed, in a few words, or "" when they
-/// are: empty, longer than kHostMax, blanks or control bytes in it, or a
-/// port outside 1-65535.
-std::string probe_target_problem(std::string_view host, long port);
-
 /// How a connection ended.
 enum class TalkEnd {
     kClosed,   ///< the board closed it
@@ -73,8 +59,7 @@ inline constexpr size_t kBannerMax = 200;
 /// One connection's conversation. Its memory is bounded whatever the board
 /// sends: a line of kBannerMax, a few escape bytes, a window of text.
 struct BoardTalk {
-    BoardKind kind = BoardKind::kTelnet;
-    TelnetLink telnet;
+    BoardLink link;
     TelnetClientAnswers answers;
     size_t wire = 0;         ///< bytes read from the board
     bool text = false;       ///< screen text came
@@ -84,7 +69,6 @@ struct BoardTalk {
     int cursor_answers = 0;  ///< cursor-position queries answered
     std::string head;        ///< the first data bytes, for a binkp frame
     bool head_read = false;
-    bool rlogin_acked = false;
     int escape = 0;          ///< where in an escape sequence the data stands
     std::string sequence;    ///< a control sequence's parameters, bounded
     std::string line;        ///< the line being read, escape sequences left out

@@ -213,14 +213,14 @@ TEST(BoardTalk, KindsAndTargets) {
     };
     for (const auto& k : kinds) {
         BoardKind got = BoardKind::kTelnet;
-        EXPECT_EQ(probe_kind_of(k.type, got), k.known) << k.type;
+        EXPECT_EQ(board_link_kind_of(k.type, got), k.known) << k.type;
         if (k.known) {
             EXPECT_EQ(got, k.kind) << k.type;
         }
     }
-    EXPECT_EQ(probe_target_problem("bbs.example.org", 23), "");
-    EXPECT_EQ(probe_target_problem("::1", 65535), "");
-    EXPECT_EQ(probe_target_problem(std::string(253, 'a'), 1), "");
+    EXPECT_EQ(board_link_problem("bbs.example.org", 23), "");
+    EXPECT_EQ(board_link_problem("::1", 65535), "");
+    EXPECT_EQ(board_link_problem(std::string(253, 'a'), 1), "");
     for (const auto& [host, port] : std::vector<std::pair<std::string, long>>{
              {"", 23},
              {std::string(254, 'a'), 23},
@@ -231,7 +231,7 @@ TEST(BoardTalk, KindsAndTargets) {
              {"bbs.example.org", 65536},
              {"bbs.example.org", -1},
          })
-        EXPECT_NE(probe_target_problem(host, port), "") << host << ":" << port;
+        EXPECT_NE(board_link_problem(host, port), "") << host << ":" << port;
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ struct Run {
 
     void start(size_t index, const std::string& host) {
         const ProbeTarget& t = targets[index];
-        if (const std::string why = probe_target_problem(t.host, t.port); !why.empty()) {
+        if (const std::string why = board_link_problem(t.host, t.port); !why.empty()) {
             report(index, ProbeReport{ProbeClass::kSkipped, "", "", why});
             return;
         }

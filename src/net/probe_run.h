@@ -40,6 +40,6 @@ struct ProbeRunStats {
 };
 
 /// Probes every target; returns a report for each, in their order. A
-/// target that probe_target_problem refuses is kSkipped without a try.
+/// target that board_link_problem refuses is kSkipped without a try.
 std::vector<ProbeReport> probe_run(const std::vector<ProbeTarget>& targets,
                                    const ProbeRunOptions& options, ProbeRunStats* stats = nullptr);

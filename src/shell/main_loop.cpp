@@ -10,6 +10,7 @@
 #include <string>
 
 #include "browse/list_screen.h"
+#include "call/call.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "directory/directory_state.h"
@@ -28,6 +29,16 @@ namespace {
 
 bool is_editor_key(int key) {
     return key == 'a' || key == 'e' || key == 'd';
+}
+
+// C on the list: the board's screen, calling it at once; nothing for a
+// board that gives no address.
+void call_from_list(const ListCommand& command) {
+    if (command.record < 0 || command.record >= directory_count()) return;
+    const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
+    if (call_target(command.record, chosen).offer == CallOffer::kNone) return;
+    session_log_note_board(command.record);
+    open_advertisement(command, true);
 }
 
 // A folder or init we cannot write is said before any typing, in the same
@@ -112,12 +123,17 @@ void show_introduction() {
     con_wait_key();
 }
 
-void show_advertisement(const StoreAdvertisement& ad) {
+bool show_advertisement(const StoreAdvertisement& ad, bool call_at_once) {
     con_set_attr(pc_attr(kLightGrey, kBlack));
     con_clear();
     // A board just added has no advertisement yet: a normal state, not
     // a damaged copy of the program.
     const bool can_write = ad.kind == StoreAdvertisement::kNone && !store_read_only();
+    const bool board = ad.record >= 0 && ad.record < directory_count();
+    const CallTarget call =
+        board && ad.kind == StoreAdvertisement::kShown
+            ? call_target(ad.record, g_directory.directory.records[static_cast<size_t>(ad.record)])
+            : CallTarget{};
     if (ad.kind == StoreAdvertisement::kNone) {
         con_goto(1, 2);
         con_write_glyphs(
@@ -134,23 +150,33 @@ void show_advertisement(const StoreAdvertisement& ad) {
         show_text_stream(ad.file.get());
         status_line_draw(ad.record);
     }
+    call_offer_draw(call);
     con_set_color(kWhite);
     put_centered(25, "Press any key to return to menu.");
-    const int key = con_wait_key();
+    const int key = call_at_once ? 'c' : con_wait_key();
+    if ((key == 'c' || key == 'C') && call.offer != CallOffer::kNone) {
+        call_board(call);
+        return true;
+    }
     // Only the SysOp's copy makes advertisements; a caller's key just returns.
     if (can_write && (key == 'w' || key == 'W') && editor_write_advertisement(ad.record)) {
         const int record = ad.record;
-        show_advertisement(store_advertisement(
+        return show_advertisement(store_advertisement(
             record, g_directory.directory.records[static_cast<size_t>(record)]));
     }
+    return false;
 }
 
-void open_advertisement(const ListCommand& command) {
+void open_advertisement(const ListCommand& command, bool call_at_once) {
     if (command.record >= 0 && command.record < directory_count()) {
         const BbsRecord chosen = g_directory.directory.records[static_cast<size_t>(command.record)];
-        const StoreAdvertisement ad = store_advertisement(command.record, chosen);
-        if (ad.kind == StoreAdvertisement::kGone) return;  // the list shows what is there now
-        show_advertisement(ad);
+        StoreAdvertisement ad = store_advertisement(command.record, chosen);
+        // After a call the board's screen comes back, as it is now; the
+        // list shows what is there now once it is gone.
+        while (ad.kind != StoreAdvertisement::kGone && show_advertisement(ad, call_at_once)) {
+            call_at_once = false;
+            ad = store_advertisement(ad.record, chosen);
+        }
         return;
     }
     // No board of the directory: the file by its name alone.
@@ -227,6 +253,7 @@ void main_loop() {
             case 'e': edit_record(command.record); break;
             case 'd': delete_record(command.record); break;
             case 's': selection_menu(); break;
+            case 'c': call_from_list(command); break;
             default: break;
         }
     }

@@ -32,15 +32,20 @@ void show_introduction();
 /// only) it offers W, which writes the board's advertisement
 /// (editor_write_advertisement) and shows it. A file that does not open shows the
 /// missing-file screen. Beneath the art, on a row it leaves blank, what the
-/// probe found of the board (shell/status_line.h).
-void show_advertisement(const StoreAdvertisement& ad);
+/// probe found of the board (shell/status_line.h). A board whose
+/// advertisement gives its address offers C on a line of its own
+/// (call/call.h): C, or `call_at_once`, calls it, and true comes back once
+/// the call is over, for the board's screen to be shown again.
+bool show_advertisement(const StoreAdvertisement& ad, bool call_at_once = false);
 
 /// Enter or Space on the list: shows the advertisement of the board the
 /// command names, or of that same board where it stands now when another
-/// node changed the directory since; nothing when it is gone. A command
-/// with no board of the directory shows the file it names.
+/// node changed the directory since; nothing when it is gone; again after
+/// each call from it. A command with no board of the directory shows the
+/// file it names. `call_at_once`: C on the list, the board called as its
+/// screen comes up.
 struct ListCommand;
-void open_advertisement(const ListCommand& command);
+void open_advertisement(const ListCommand& command, bool call_at_once = false);
 
 /// Draws the goodbye screen, for the endings that show it.
 void goodbye_draw();

@@ -190,9 +190,9 @@ void run_probe(const ProbeToolRequest& request, const Boards& read, ProbeToolRes
         if (target_of.count(a.key)) continue;
         ProbeTarget t{a.host, a.port, BoardKind::kTelnet};
         std::string why;
-        if (!a.type.empty() && !probe_kind_of(a.type, t.kind))
+        if (!a.type.empty() && !board_link_kind_of(a.type, t.kind))
             why = "its connection type '" + text_escaped(a.type, true) + "' is not probed";
-        else if (const std::string p = probe_target_problem(a.host, a.port); !p.empty())
+        else if (const std::string p = board_link_problem(a.host, a.port); !p.empty())
             why = "its address '" + text_escaped(a.host, true) + "' port " +
                   (a.port >= 0 ? std::to_string(a.port) : "?") + ": " + p;
         if (!why.empty()) {

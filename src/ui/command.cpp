@@ -26,7 +26,7 @@ constexpr CommandOfKey kCommands[] = {
     {' ', Command::kSpace},  {kKeyEscape, Command::kEscape}, {kKeyCtrlC, Command::kCtrlC},
     {'a', Command::kAdd},    {'e', Command::kEdit},          {'d', Command::kDelete},
     {'s', Command::kSelect}, {'q', Command::kQuit},          {'/', Command::kFind},
-    {'n', Command::kHide},
+    {'n', Command::kHide},   {'c', Command::kCall},
 };
 
 int read_keypad_key() {

@@ -28,6 +28,7 @@ enum class Command {
     kQuit,    ///< 'q'
     kFind,    ///< '/'
     kHide,    ///< 'n': the list hides the boards that do not answer, or shows them
+    kCall,    ///< 'c'
 };
 
 struct CommandKey {

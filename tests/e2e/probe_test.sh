@@ -10,21 +10,9 @@
 # Inside a network namespace of its own with only loopback up, where one
 # can be had (root, or a user namespace), so that nothing, not even a name
 # lookup, leaves the machine; elsewhere with numeric loopback addresses only.
-if [ -z "${DIALBOARD_PROBE_NETNS:-}" ]; then
-  if [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
-    exec unshare --net env DIALBOARD_PROBE_NETNS=1 bash "$0" "$@"
-  elif unshare --net --map-root-user true 2>/dev/null; then
-    exec unshare --net --map-root-user env DIALBOARD_PROBE_NETNS=1 bash "$0" "$@"
-  fi
-fi
+source "$(dirname "$0")/loopback_only.sh"
 source "$(dirname "$0")/lib.sh"
 
-if [ -n "${DIALBOARD_PROBE_NETNS:-}" ]; then
-  ip link set lo up || fail "cannot bring loopback up in the namespace"
-  echo "in a network namespace of its own"
-else
-  echo "no network namespace here: numeric loopback addresses only"
-fi
 
 FARM_BIN="$DIALBOARD_BUILD_DIR/fake_board_farm"
 SCALE=0.2
@@ -62,7 +50,7 @@ printf '\0\0' >dir/init
   echo "Blank Host,bad host,23,Telnet"
   echo "Modem Only,modem.example.org,23,Modem"
   echo "No Address,,,"
-  if [ -n "${DIALBOARD_PROBE_NETNS:-}" ]; then echo "Gone Name,gone.invalid,23,Telnet"; fi
+  if [ "${E2E_NETNS:-0}" = 1 ]; then echo "Gone Name,gone.invalid,23,Telnet"; fi
 } >boards.csv
 "$DIALBOARD" -C dir --import=boards.csv >/dev/null || fail "the import failed"
 
@@ -103,7 +91,7 @@ done
 [ "$(result_of 'modem.example.org:23')" = skipped ] || fail "a modem board is not skipped"
 grep -q "note: board [0-9]* 'Modem Only' is skipped: its connection type 'Modem' is not probed" run1.err ||
   fail "no note on the modem board: $(cat run1.err)"
-if [ -n "${DIALBOARD_PROBE_NETNS:-}" ]; then
+if [ "${E2E_NETNS:-0}" = 1 ]; then
   [ "$(result_of 'gone.invalid:23')" = no-host ] || fail "gone.invalid: $(result_of 'gone.invalid:23')"
 fi
 grep -qE "^Probed 1[56] addresses of 1[89] boards: 7 answered, 4 mail, 2 silent, 1 refused, (1 no-host, )?1 reset, 2 skipped; 1 board gives no address.$" run1.out ||
@@ -140,7 +128,7 @@ grep -A1 -F '<h2>Farm answers</h2>' probed.html | grep -qF '<p class="status ans
 grep -A1 -F '<h2>Farm silent</h2>' probed.html | grep -qF '<p class="status failing">No answer at the last try (silent). Never answered.</p>' ||
   fail "the web page: $(grep -A1 -F '<h2>Farm silent</h2>' probed.html)"
 boards=$(( ${#kinds[@]} + 3 ))
-if [ -n "${DIALBOARD_PROBE_NETNS:-}" ]; then boards=$((boards + 1)); fi
+if [ "${E2E_NETNS:-0}" = 1 ]; then boards=$((boards + 1)); fi
 start_shell
 program_on_list "$E2E_WORK/dir" "$boards"
 wait_row 9 "√-->Farm answers"
