@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -134,9 +133,15 @@ bool looks_like_door32(const std::vector<std::string>& lines) {
 int node_from_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    static const std::regex kName(R"(dorinfo([0-9]{1,6})\.def)", std::regex::icase);
-    std::smatch m;
-    return std::regex_match(base, m, kName) ? std::stoi(m[1].str()) : 0;
+    std::string name;
+    for (const char c : base) name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    constexpr std::string_view kHead = "dorinfo", kTail = ".def";
+    if (name.size() <= kHead.size() + kTail.size() || name.compare(0, kHead.size(), kHead) != 0 ||
+        name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+        return 0;
+    const std::string number = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    if (number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(number);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string_view>
 
 #include "base/cp437.h"
@@ -272,16 +272,35 @@ std::string session_log_call_line(const SessionLog& log, const CallLog& call) {
     return std::string(line.buf, line.len);
 }
 
-std::string session_log_check(const std::string& path) {
-    // Checked in the directory the program runs in, so that no slip of the
-    // SysOp's can turn a log line into part of a board's file.
+namespace {
+
+bool digits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Named as one of a directory's own files are (any case): init, intro,
+// dialboard.conf, select.N, fileNNNN.
+bool directory_file_name(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view n = name;
+    return n == "init" || n == "intro" || n == "dialboard.conf" ||
+           (n.substr(0, 7) == "select." && digits(n.substr(7))) ||
+           (n.size() == 8 && n.substr(0, 4) == "file" && digits(n.substr(4)));
+}
+
+}  // namespace
+
+std::string session_log_check(const std::string& path, const std::string& directory) {
+    // Checked against the folder the directory lies in, so that no slip of
+    // the SysOp's can turn a log line into part of a board's file.
     namespace fs = std::filesystem;
-    std::error_code ec;
+    std::error_code ec, ec2;
     const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    static const std::regex kDirectoryFile(
-        R"(init|intro|dialboard\.conf|select\.[0-9]+|file[0-9]{4})", std::regex::icase);
-    if (!ec && full.parent_path() == fs::current_path(ec) &&
-        std::regex_match(full.filename().string(), kDirectoryFile))
+    const fs::path folder = fs::weakly_canonical(fs::absolute(directory, ec2), ec2);
+    if (!ec && !ec2 && full.parent_path() == folder &&
+        directory_file_name(full.filename().string()))
         return path + ": is one of the directory's own files";
     const int fd = data_file_open_append(path.c_str(), 0644);
     if (fd < 0) return path + ": " + data_file_append_error(errno);

@@ -92,8 +92,10 @@ std::string session_log_call_line(const SessionLog& log, const CallLog& call);
 
 /// Opens the log file for appending to check that it can be, as the
 /// program starts, never waiting on a FIFO: "" when it can, or why not
-/// ("not a regular file or a terminal" for anything but those).
-std::string session_log_check(const std::string& path);
+/// ("not a regular file or a terminal" for anything but those; "is one of
+/// the directory's own files" for init, intro, dialboard.conf, select.N
+/// or fileNNNN in the folder `directory`, which it never opens).
+std::string session_log_check(const std::string& path, const std::string& directory);
 
 // ---- the program's session -----------------------------------------------
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixtures.h"
 
 namespace {
@@ -133,23 +135,34 @@ TEST(SessionLog, BoardsReadAreNamedWithinTheRoomKeptForThem) {
 
 TEST(SessionLog, RefusesTheDirectorysOwnFilesAndUnwritablePlaces) {
     ScratchDir dir;
-    EXPECT_EQ(session_log_check("sessions.log"), "");
+    EXPECT_EQ(session_log_check("sessions.log", "."), "");
     for (const char* name : {"init", "INTRO", "select.0", "file0012", "./dialboard.conf"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(session_log_check(name),
+        EXPECT_EQ(session_log_check(name, "."),
                   std::string(name) + ": is one of the directory's own files");
     }
     EXPECT_EQ(dir.read("init"), "<missing>");
-    EXPECT_EQ(session_log_check("no/such/dir/log"), "no/such/dir/log: No such file or directory");
+    // The directory's folder is not the one the program runs in (-C): its
+    // files are refused there, and the same names elsewhere are any file's.
+    std::filesystem::create_directory("bbs");
+    EXPECT_EQ(session_log_check("bbs/init", "bbs"),
+              "bbs/init: is one of the directory's own files");
+    EXPECT_EQ(session_log_check("bbs/FILE0003", "./bbs/"),
+              "bbs/FILE0003: is one of the directory's own files");
+    EXPECT_EQ(session_log_check("init", "bbs"), "");
+    for (const char* name : {"file123", "file00001", "select.", "selectx0", "initial"})
+        EXPECT_EQ(session_log_check(std::string("bbs/") + name, "bbs"), "") << name;
+    EXPECT_EQ(session_log_check("no/such/dir/log", "."),
+              "no/such/dir/log: No such file or directory");
     // A FIFO (with or without a reader) or a device never holds the start.
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
-    EXPECT_EQ(session_log_check("fifo"), "fifo: not a regular file or a terminal");
+    EXPECT_EQ(session_log_check("fifo", "."), "fifo: not a regular file or a terminal");
     const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
-    EXPECT_EQ(session_log_check("fifo"), "fifo: not a regular file or a terminal");
+    EXPECT_EQ(session_log_check("fifo", "."), "fifo: not a regular file or a terminal");
     close(reader);
-    EXPECT_EQ(session_log_check("/dev/full"), "/dev/full: not a regular file or a terminal");
+    EXPECT_EQ(session_log_check("/dev/full", "."), "/dev/full: not a regular file or a terminal");
     // The null device throws lines away without ever blocking: it is kept.
-    EXPECT_EQ(session_log_check("/dev/null"), "");
+    EXPECT_EQ(session_log_check("/dev/null", "."), "");
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ DoorPlan door_prepare(const Options& options, ConsoleOptions& console) {
     // DOOR32.SYS handle under a BBS; else what inetd or systemd passed on.
     log.addr = session_log_address(console.in_fd, std::getenv("REMOTE_ADDR"));
     if (!options.log.empty()) {
-        if (const std::string error = session_log_check(options.log); !error.empty())
+        if (const std::string error = session_log_check(options.log, store_folder());
+            !error.empty())
             return refuse(2, error);
         log.path = options.log;
     }
