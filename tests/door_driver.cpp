@@ -32,8 +32,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,12 +190,24 @@ void idle(Session& s, int ms) {
     std::printf("idle %d ms: %ld ms of CPU\n", ms, used);
 }
 
+// Bytes written to the program that it has not read yet: what waits in a
+// pipe, or in a socket's send queue; -1 when it cannot be told (a pty).
+int unread_by_program(int fd) {
+    int unread = 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return -1;
+    if (ioctl(fd, S_ISSOCK(st.st_mode) ? TIOCOUTQ : FIONREAD, &unread) != 0) return -1;
+    return unread;
+}
+
 // Types PgDn and PgUp in turn without reading, until the program has taken
 // nothing for a while: its output is full and it is stuck writing, so its
 // input fills up behind it (or it has ended, having given up on us). The
-// first keys go a couple of milliseconds apart, each drawn on its own: keys
-// that arrive together are drawn as one screen (typeahead), and a PgDn and
-// PgUp drawn together cost nothing. Then they go as fast as they are taken.
+// first keys go one at a time, each once the program has read the one
+// before (or has stopped reading): keys that arrive together are drawn as
+// one screen (typeahead), and a PgDn and PgUp drawn together cost nothing,
+// so a program that falls behind on a busy machine would never fill its
+// output. Then they go as fast as they are taken.
 void flood(Session& s) {
     if (!s.stalled) fail("flood: stall first");
     const int flags = fcntl(s.to_program, F_GETFL);
@@ -203,6 +217,7 @@ void flood(Session& s) {
     const auto since = Clock::now();
     auto progress = Clock::now();
     size_t sent = 0;
+    bool paced = true;
     for (int i = 0; elapsed_ms(progress) < 500; i++) {
         if (elapsed_ms(since) > kExpectMs) fail("flood: the program still takes keys");
         const std::string& key = keys[i % 2];
@@ -211,7 +226,21 @@ void flood(Session& s) {
             sent += static_cast<size_t>(n);
             progress = Clock::now();
         }
-        if (n <= 0 || i < kPacedKeys) poll(nullptr, 0, n > 0 ? 2 : 10);
+        if (n > 0 && paced && i < kPacedKeys) {
+            // Until the program has read it; not within 200 ms: it is stuck,
+            // and the rest go as fast as they are taken. Where that cannot
+            // be told, a couple of milliseconds apart.
+            const auto written = Clock::now();
+            paced = false;
+            for (int unread; elapsed_ms(written) < 200; poll(nullptr, 0, 1)) {
+                if ((unread = unread_by_program(s.to_program)) > 0) continue;
+                if (unread < 0) poll(nullptr, 0, 2);
+                paced = true;
+                break;
+            }
+        } else if (n <= 0) {
+            poll(nullptr, 0, 10);
+        }
         check_ended(s);
         if (s.ended) break;
     }
