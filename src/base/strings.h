@@ -2,9 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// `s` without the blanks, tabs, CRs and line feeds at either end.
 std::string trimmed(const std::string& s);
+
+/// True when `s` is one or more of the digits 0-9 and nothing else.
+bool all_digits(std::string_view s);
 
 /// `s` with its ASCII letters in lower case; every other byte as it is.
 std::string lower(std::string s);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/strings.h"
+
 std::string advertisement_file(int record) {
     char name[16];
     std::snprintf(name, sizeof name, "file%04i", record);
@@ -12,8 +14,7 @@ std::string advertisement_file(int record) {
 bool advertisement_named(std::string_view name) {
     constexpr std::string_view kStem = "file";
     return name.size() >= kStem.size() + 4 && name.substr(0, kStem.size()) == kStem &&
-           std::all_of(name.begin() + kStem.size(), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+           all_digits(name.substr(kStem.size()));
 }
 
 int advertisement_number(std::string_view name) {

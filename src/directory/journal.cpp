@@ -33,9 +33,9 @@ bool exists_at(int dfd, const std::string& name) {
     return fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool all_digits(std::string_view s) {
-    return !s.empty() && s.size() <= 9 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A number a record holds: digits, few enough for an int.
+bool small_number(std::string_view s) {
+    return s.size() <= 9 && all_digits(s);
 }
 
 bool alphanumeric(char c) {
@@ -112,8 +112,8 @@ std::string decode(const std::string& text, DeleteRecord& r) {
     if (lines.size() < 6 || lines[5] != "end") return "it has no \"end\" line: it is cut short";
     if (lines.size() > 6) return "there is more after its \"end\" line";
     if (!ended) return "its \"end\" line has no line end: it is cut short";
-    if (!all_digits(lines[1])) return "line 2, the board deleted, is not a number";
-    if (!all_digits(lines[2])) return "line 3, the count of boards, is not a number";
+    if (!small_number(lines[1])) return "line 2, the board deleted, is not a number";
+    if (!small_number(lines[2])) return "line 3, the count of boards, is not a number";
     r.index = std::stoi(lines[1]);
     r.count = std::stoi(lines[2]);
     if (r.count < 2 || r.count > kMaxRecords)
@@ -129,7 +129,7 @@ std::string decode(const std::string& text, DeleteRecord& r) {
         const std::string& aside = lines[3];
         const bool ours =
             aside == deleted || (aside.compare(0, deleted.size() + 1, deleted + ".") == 0 &&
-                                 all_digits(std::string_view(aside).substr(deleted.size() + 1)));
+                                 small_number(std::string_view(aside).substr(deleted.size() + 1)));
         if (!ours)
             return "line 4 is not a name board " + lines[1] + "'s advertisement is put aside as";
         if (lines[4][static_cast<size_t>(r.index)] != '1')
@@ -368,7 +368,7 @@ bool is_deleted_copy(const std::string& name) {
         return false;
     const std::string_view rest = std::string_view(name).substr(dot);
     return rest == ".deleted" ||
-           (rest.compare(0, 9, ".deleted.") == 0 && all_digits(rest.substr(9)));
+           (rest.compare(0, 9, ".deleted.") == 0 && small_number(rest.substr(9)));
 }
 
 }  // namespace
@@ -420,7 +420,7 @@ std::string decode_import(const std::string& text, ImportRecord& r) {
     const std::vector<std::string> lines = split_lines(text, ended);
     if (!ended || lines.size() != 4 || lines[0] != kImportHeading || lines[3] != "end")
         return "not a whole import record";
-    if (!all_digits(lines[1]) || !all_digits(lines[2])) return "its numbers are not numbers";
+    if (!small_number(lines[1]) || !small_number(lines[2])) return "its numbers are not numbers";
     r.first = std::stoi(lines[1]);
     r.count = std::stoi(lines[2]);
     if (r.count < 1 || r.first + r.count > kMaxRecords) return "its numbers are out of range";

@@ -15,6 +15,7 @@
 
 #include "base/cp437.h"
 #include "base/data_file.h"
+#include "base/strings.h"
 #include "base/unicode_text.h"
 
 namespace {
@@ -274,11 +275,6 @@ std::string session_log_call_line(const SessionLog& log, const CallLog& call) {
 
 namespace {
 
-bool digits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Named as one of a directory's own files are (any case): init, intro,
 // dialboard.conf, select.N, fileNNNN.
 bool directory_file_name(std::string name) {
@@ -286,8 +282,8 @@ bool directory_file_name(std::string name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const std::string_view n = name;
     return n == "init" || n == "intro" || n == "dialboard.conf" ||
-           (n.substr(0, 7) == "select." && digits(n.substr(7))) ||
-           (n.size() == 8 && n.substr(0, 4) == "file" && digits(n.substr(4)));
+           (n.substr(0, 7) == "select." && all_digits(n.substr(7))) ||
+           (n.size() == 8 && n.substr(0, 4) == "file" && all_digits(n.substr(4)));
 }
 
 }  // namespace

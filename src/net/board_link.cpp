@@ -2,11 +2,9 @@
 
 #include <string>
 
-namespace {
+#include "base/strings.h"
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 // RLogin's names: no caller's name goes to another system, which asks for
 // its own login; the speed is what a telnet client says of a fast line.
@@ -18,7 +16,8 @@ constexpr const char* kRloginSpeed = "/38400";
 bool board_link_kind_of(std::string_view type, BoardKind& kind) {
     std::string w;
     for (const char c : type)
-        if (c != ' ' && c != '-' && c != '\t') w += lower_ascii(c);
+        if (c != ' ' && c != '-' && c != '\t') w += c;
+    w = lower(w);
     struct Name {
         const char* name;
         BoardKind kind;
@@ -59,11 +58,11 @@ std::string board_link_open(BoardLink& link, BoardKind kind, const TelnetClientA
     // speed, each ended by NUL.
     std::string type;
     for (const char c : answers.terminal_type)
-        if (c > ' ' && c < 0x7F && c != '/' && type.size() < kTerminalTypeMax)
-            type += lower_ascii(c);
+        if (c > ' ' && c < 0x7F && c != '/' && type.size() < kTerminalTypeMax) type += c;
     std::string hello(1, '\0');
-    for (const std::string& field : {std::string(kRloginUser), std::string(kRloginUser),
-                                     (type.empty() ? std::string("ansi") : type) + kRloginSpeed}) {
+    for (const std::string& field :
+         {std::string(kRloginUser), std::string(kRloginUser),
+          (type.empty() ? std::string("ansi") : lower(type)) + kRloginSpeed}) {
         hello += field;
         hello += '\0';
     }

@@ -34,11 +34,6 @@ Keyword keyword_of(const std::string& field) {
     return Keyword::kUnknown;
 }
 
-bool all_digits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // A whole number from 0 to kNumberMax, or false.
 bool read_number(std::string_view s, unsigned long& value) {
     if (!all_digits(s) || s.size() > 5) return false;

@@ -144,11 +144,9 @@ std::string summary(const std::vector<ProbeReport>& reports, size_t boards, int 
 
 // ---- the two tools -------------------------------------------------------------
 
-bool all_digits(const std::string& s) {
-    if (s.empty() || s.size() > 9) return false;
-    for (const char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
+// A board's number as --probe=NUMBER gives it: digits, few enough for an int.
+bool board_number(const std::string& s) {
+    return s.size() <= 9 && all_digits(s);
 }
 
 // The boards --probe=WHICH names: every one, one by its number, or those
@@ -156,9 +154,9 @@ bool all_digits(const std::string& s) {
 bool choose(const std::vector<Board>& all, const std::string& which,
             std::vector<const Board*>& out) {
     for (const Board& b : all) {
-        const bool chosen =
-            which.empty() || (all_digits(which) ? b.index == std::stoi(which)
-                                                : lower(trimmed(b.name)) == lower(trimmed(which)));
+        const bool chosen = which.empty() ||
+                            (board_number(which) ? b.index == std::stoi(which)
+                                                 : lower(trimmed(b.name)) == lower(trimmed(which)));
         if (chosen) out.push_back(&b);
     }
     return !out.empty();
@@ -170,8 +168,8 @@ void run_probe(const ProbeToolRequest& request, const Boards& read, ProbeToolRes
         result.status = 1;
         result.err +=
             "dialboard: no board " +
-            (all_digits(request.board) ? "numbered " + request.board
-                                       : "named '" + text_escaped(request.board, true) + "'") +
+            (board_number(request.board) ? "numbered " + request.board
+                                         : "named '" + text_escaped(request.board, true) + "'") +
             "\n";
         return;
     }
